@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace grave {
+
+// Reads the whole file. Throws grave::Error naming the path and the system's
+// reason when it cannot be opened or read.
+QByteArray readWholeFile(const QString& path);
+
+// Replaces the whole content of `path` with `data`, or creates the file.
+// The bytes go to a temporary file beside the target, which then replaces
+// the target, so a failed write leaves an existing file exactly as it was.
+// A target whose owner write permission is cleared is refused, even for
+// root. Throws grave::Error naming the path and the reason.
+void writeFileSafely(const QString& path, const QByteArray& data);
+void writeFileSafely(const QString& path, const char* data, qint64 size);
+
+// "Cannot open file "<path>". <reason>" and its writing twin.
+QString cannotOpenMessage(const QString& path, const QString& reason);
+QString cannotCreateMessage(const QString& path, const QString& reason);
+
+}  // namespace grave

@@ -1,0 +1,122 @@
+#include "file_io.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <functional>
+
+#include "error.h"
+#include "test_support.h"
+
+namespace {
+
+using grave::test::readBytes;
+using grave::test::writeBytes;
+
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const grave::Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+TEST(FileIoTest, ReadsAWholeFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.bin"));
+    const QByteArray data("\x00\x01\xFFzz", 5);
+    writeBytes(path, data);
+    EXPECT_EQ(grave::readWholeFile(path), data);
+}
+
+TEST(FileIoTest, ReadFailuresNameThePath) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.bin"));
+    EXPECT_TRUE(errorOf([&] { grave::readWholeFile(missing); })
+                    .startsWith(QStringLiteral("Cannot open file \"") + missing + "\". "));
+    EXPECT_TRUE(errorOf([&] { grave::readWholeFile(dir.path()); }).contains(dir.path()));
+}
+
+TEST(FileIoTest, CreatesAndReplacesKeepingPermissions) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    grave::writeFileSafely(path, QByteArray("first"));
+    EXPECT_EQ(readBytes(path), QByteArray("first"));
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(path, perms);
+    grave::writeFileSafely(path, QByteArray("second, longer"));
+    EXPECT_EQ(readBytes(path), QByteArray("second, longer"));
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, perms);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+struct WriteFault {
+    const char* name;
+    std::function<QString(const QTemporaryDir&)> prepare;  // returns the target path
+};
+
+void PrintTo(const WriteFault& c, std::ostream* os) { *os << c.name; }
+
+class FileIoWriteFaultTest : public ::testing::TestWithParam<WriteFault> {};
+
+TEST_P(FileIoWriteFaultTest, RefusesNamesThePathAndKeepsTheOldBytes) {
+    QTemporaryDir dir;
+    const QString path = GetParam().prepare(dir);
+    const bool existed = QFileInfo(path).isFile();
+    const QByteArray before = existed ? readBytes(path) : QByteArray();
+    const QString message = errorOf([&] { grave::writeFileSafely(path, QByteArray(4096, 'n')); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file \"") + path + "\". "))
+        << message.toStdString();
+    if (existed) {
+        EXPECT_EQ(readBytes(path), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FileIoWriteFaultTest,
+    ::testing::Values(
+        WriteFault{"ReadOnlyTarget",
+                   [](const QTemporaryDir& d) {
+                       const QString p = d.filePath(QStringLiteral("ro.bin"));
+                       writeBytes(p, "keep me");
+                       grave::test::makeReadOnly(p);
+                       return p;
+                   }},
+        WriteFault{"MissingFolder",
+                   [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("nope/x.bin")); }},
+        WriteFault{"TargetIsAFolder",
+                   [](const QTemporaryDir& d) {
+                       QDir(d.path()).mkdir(QStringLiteral("sub"));
+                       return d.filePath(QStringLiteral("sub"));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileIoTest, AWriteThatFailsPartWayLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    const QByteArray before(1000, 'o');
+    writeBytes(path, before);
+
+    // A file size limit makes the write fail part way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const QString message =
+        errorOf([&] { grave::writeFileSafely(path, QByteArray(1024 * 1024, 'n')); });
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "temporary file left behind";
+}
+
+}  // namespace

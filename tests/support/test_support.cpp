@@ -1,0 +1,42 @@
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace grave::test {
+
+QString dataPath(const QString& relative) {
+    return QStringLiteral(GRAVE_TEST_DATA_DIR "/") + relative;
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+TBitmap32 patternBitmap(int width, int height) {
+    TBitmap32 bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.SetPixel(x, y, Color32(uint8_t(x * 7 + y), uint8_t(y * 13 + 1), uint8_t(x ^ y),
+                                          uint8_t(255 - ((x + y) & 0x7F))));
+    return bitmap;
+}
+
+void makeReadOnly(const QString& path) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther);
+}
+
+}  // namespace grave::test

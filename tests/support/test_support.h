@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "bitmap32.h"
+
+namespace grave::test {
+
+// Path of a file under tests/data.
+QString dataPath(const QString& relative);
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& data);
+
+// A bitmap whose every pixel differs, alpha included, so that any misplaced
+// or converted pixel shows.
+TBitmap32 patternBitmap(int width, int height);
+
+// Clears the owner's (and everybody's) write permission, as a user making a
+// file read-only would.
+void makeReadOnly(const QString& path);
+
+}  // namespace grave::test

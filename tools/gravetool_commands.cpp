@@ -1,0 +1,54 @@
+#include "gravetool_commands.h"
+
+#include "bitmap32.h"
+#include "error.h"
+#include "png_file.h"
+
+namespace grave::tool {
+namespace {
+
+const char kUsage[] =
+    "Usage: gravetool COMMAND [ARGUMENTS]\n"
+    "\n"
+    "Commands:\n"
+    "  convert IN OUT    Read any picture (BMP in all its forms, PNG, TIFF, ICO, ...)\n"
+    "                    and write it as a 32-bit BMP, or as PNG when OUT ends in .png.\n"
+    "\n"
+    "  --help            Show this text.\n"
+    "\n"
+    "Errors are printed on stderr and end the program with a non-zero exit code.\n";
+
+}  // namespace
+
+void writePicture(const TBitmap32& bitmap, const QString& path) {
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        savePngFile(bitmap, path);
+    else
+        bitmap.SaveToFile(path);
+}
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty()) {
+        err << kUsage;
+        return 2;
+    }
+    const QString command = args.first();
+    const QStringList rest = args.mid(1);
+    try {
+        if (command == QStringLiteral("--help") || command == QStringLiteral("-h") ||
+            command == QStringLiteral("help")) {
+            out << kUsage;
+            return 0;
+        }
+        if (command == QStringLiteral("convert")) return convertCommand(rest, out, err);
+        throw UsageError("unknown command '" + command.toStdString() + "'");
+    } catch (const UsageError& e) {
+        err << "gravetool: " << e.what() << "\nTry 'gravetool --help'.\n";
+        return 2;
+    } catch (const Error& e) {
+        err << "gravetool: " << e.message() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace grave::tool
