@@ -18,7 +18,8 @@ QString cannotCreateMessage(const QString& path, const QString& reason) {
 
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
-    if (QFileInfo(path).isDir()) throw Error(cannotOpenMessage(path, QStringLiteral("Is a directory")));
+    if (QFileInfo(path).isDir())
+        throw Error(cannotOpenMessage(path, QStringLiteral("Is a directory")));
     if (!file.open(QIODevice::ReadOnly)) throw Error(cannotOpenMessage(path, file.errorString()));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -39,7 +40,8 @@ void writeFileSafely(const QString& path, const char* data, qint64 size) {
         throw Error(cannotCreateMessage(path, QStringLiteral("The file is read-only")));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotCreateMessage(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(cannotCreateMessage(path, file.errorString()));
     if (file.write(data, size) != size) {
         const QString reason = file.errorString();
         file.cancelWriting();

@@ -37,8 +37,9 @@ TEST(FileIoTest, ReadsAWholeFile) {
 TEST(FileIoTest, ReadFailuresNameThePath) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
-    EXPECT_TRUE(errorOf([&] { grave::readWholeFile(missing); })
-                    .startsWith(QStringLiteral("Cannot open file \"") + missing + "\". "));
+    EXPECT_TRUE(errorOf([&] {
+                    grave::readWholeFile(missing);
+                }).startsWith(QStringLiteral("Cannot open file \"") + missing + "\". "));
     EXPECT_TRUE(errorOf([&] { grave::readWholeFile(dir.path()); }).contains(dir.path()));
 }
 
@@ -60,7 +61,9 @@ struct WriteFault {
     std::function<QString(const QTemporaryDir&)> prepare;  // returns the target path
 };
 
-void PrintTo(const WriteFault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileIoWriteFaultTest : public ::testing::TestWithParam<WriteFault> {};
 
@@ -79,21 +82,22 @@ TEST_P(FileIoWriteFaultTest, RefusesNamesThePathAndKeepsTheOldBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FileIoWriteFaultTest,
-    ::testing::Values(
-        WriteFault{"ReadOnlyTarget",
-                   [](const QTemporaryDir& d) {
-                       const QString p = d.filePath(QStringLiteral("ro.bin"));
-                       writeBytes(p, "keep me");
-                       grave::test::makeReadOnly(p);
-                       return p;
-                   }},
-        WriteFault{"MissingFolder",
-                   [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("nope/x.bin")); }},
-        WriteFault{"TargetIsAFolder",
-                   [](const QTemporaryDir& d) {
-                       QDir(d.path()).mkdir(QStringLiteral("sub"));
-                       return d.filePath(QStringLiteral("sub"));
-                   }}),
+    ::testing::Values(WriteFault{"ReadOnlyTarget",
+                                 [](const QTemporaryDir& d) {
+                                     const QString p = d.filePath(QStringLiteral("ro.bin"));
+                                     writeBytes(p, "keep me");
+                                     grave::test::makeReadOnly(p);
+                                     return p;
+                                 }},
+                      WriteFault{"MissingFolder",
+                                 [](const QTemporaryDir& d) {
+                                     return d.filePath(QStringLiteral("nope/x.bin"));
+                                 }},
+                      WriteFault{"TargetIsAFolder",
+                                 [](const QTemporaryDir& d) {
+                                     QDir(d.path()).mkdir(QStringLiteral("sub"));
+                                     return d.filePath(QStringLiteral("sub"));
+                                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileIoTest, AWriteThatFailsPartWayLeavesTheOldFile) {
