@@ -114,7 +114,7 @@ std::optional<TBitmap32> decodeDirectBmp(const QByteArray& data) {
     if (pos > size || (stride > 0 && (size - pos) / stride < height)) return std::nullopt;
 
     TBitmap32 bitmap{int(width), int(height)};
-    for (qint64 row = 0; row < height; ++row) {
+    for (qint64 row = 0; row < height && width > 0; ++row) {
         const uchar* src = file + pos + row * stride;
         TColor32* dst = bitmap.ScanLine(int(topDown ? row : height - 1 - row));
         if (bitsPerPixel == 24) {
@@ -240,7 +240,7 @@ QByteArray encodeBmp(const TBitmap32& bitmap) {
     putU32(p + 130, kBlueMask);
     uchar* rows = p + kWrittenHeaderSize;
     const std::size_t rowBytes = std::size_t(w) * 4;
-    for (qint64 y = 0; y < h; ++y)
+    for (qint64 y = 0; y < h && w > 0; ++y)
         std::memcpy(rows + std::size_t(h - 1 - y) * rowBytes, bitmap.ScanLine(int(y)), rowBytes);
     return out;
 }

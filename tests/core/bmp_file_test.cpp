@@ -383,10 +383,16 @@ TEST(BmpReadTest, SixteenBitChannelsScaleToFullRange) {
 }
 
 TEST(BmpReadTest, ZeroSizedImagesReadAsEmpty) {
-    BmpSpec s;
-    s.width = 0;
-    s.height = 5;
-    EXPECT_TRUE(decode(makeBmp(s)).Empty());
+    for (const quint16 bits : {24, 32}) {
+        BmpSpec s;
+        s.bits = bits;
+        s.width = 0;
+        s.height = 5;
+        const TBitmap32 b = decode(makeBmp(s));
+        EXPECT_TRUE(b.Empty()) << bits;
+        EXPECT_EQ(b.Height(), 5) << bits;
+        EXPECT_EQ(grave::encodeBmp(b).size(), 134) << bits;
+    }
 }
 
 // Bad input: every case ends in the one error or a picture, never a crash,
