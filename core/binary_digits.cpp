@@ -5,9 +5,8 @@
 namespace grave {
 namespace {
 
-const char* const NibbleBits[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
-                                    "0110", "0111", "1000", "1001", "1010", "1011",
-                                    "1100", "1101", "1110", "1111"};
+const char* const NibbleBits[16] = {"0000", "0001", "0010", "0011", "0100", "0101", "0110", "0111",
+                                    "1000", "1001", "1010", "1011", "1100", "1101", "1110", "1111"};
 
 int hexDigitValue(QChar c) {
     const char16_t u = c.unicode();
@@ -24,8 +23,7 @@ QString HexToBin(const QString& Hexadecimal) {
     result.reserve(Hexadecimal.size() * 4);
     for (const QChar c : Hexadecimal) {
         const int value = hexDigitValue(c);
-        if (value < 0)
-            throw Error(QStringLiteral("'%1' is not a valid hexadecimal digit").arg(c));
+        if (value < 0) throw Error(QStringLiteral("'%1' is not a valid hexadecimal digit").arg(c));
         result += QLatin1String(NibbleBits[value]);
     }
     return result;

@@ -71,7 +71,12 @@ void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) c
     for (int row = 0; row < kPageHeight; ++row) {
         const quint8* in = source + PageRowOffset(page, row);
         TColor32* out = image.ScanLine(row);
-        for (int i = 0; i < kPageRowBytes; ++i) std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
+        for (int i = 0; i < kPageRowBytes; i += 4) {
+            std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
+            std::memcpy(out + 2 * i + 2, pairs[in[i + 1]].data(), 8);
+            std::memcpy(out + 2 * i + 4, pairs[in[i + 2]].data(), 8);
+            std::memcpy(out + 2 * i + 6, pairs[in[i + 3]].data(), 8);
+        }
     }
 }
 
@@ -88,17 +93,20 @@ qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalet
         if ((palette[i] & kLowBits) == 0) table[psxKey(palette[i])] = quint8(i);
 
     qint64 unmatched = 0;
-    auto indexOf = [&](TColor32 c) -> unsigned {
+    const auto scan = [&](TColor32 c) -> unsigned {
+        for (int i = 15; i >= 0; --i)
+            if (((palette[i] ^ c) & kRgbMask) == 0) return unsigned(i);
+        ++unmatched;
+        return 0;
+    };
+    const auto slowIndex = [&](TColor32 c) -> unsigned {
         if ((c & kLowBits) == 0) {
             const quint8 index = table[psxKey(c)];
             if (index != kNoMatch) return index;
             ++unmatched;
             return 0;
         }
-        for (int i = 15; i >= 0; --i)
-            if (((palette[i] ^ c) & kRgbMask) == 0) return unsigned(i);
-        ++unmatched;
-        return 0;
+        return scan(c);
     };
 
     const qint64 byteCount = std::min<qint64>(qint64(image.PixelCount()) / 2, kPagePixelBytes);
@@ -108,8 +116,17 @@ qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalet
         const qint64 count = std::min<qint64>(kPageRowBytes, byteCount - done);
         quint8* out = target + PageRowOffset(page, int(row));
         for (qint64 i = 0; i < count; ++i, pixels += 2) {
-            const unsigned left = indexOf(pixels[0]);
-            out[i] = quint8(indexOf(pixels[1]) << 4 | left);
+            const TColor32 left = pixels[0], right = pixels[1];
+            if (((left | right) & kLowBits) == 0) {
+                const unsigned l = table[psxKey(left)], r = table[psxKey(right)];
+                // Both found: neither is kNoMatch.
+                if ((l | r) < 16) {
+                    out[i] = quint8(r << 4 | l);
+                    continue;
+                }
+            }
+            const unsigned l = slowIndex(left);
+            out[i] = quint8(slowIndex(right) << 4 | l);
         }
         done += count;
     }
@@ -125,15 +142,16 @@ QByteArray PageArchive::PixelBytes(int page) const {
     checkPage(page);
     QByteArray result(kPagePixelBytes, Qt::Uninitialized);
     for (int row = 0; row < kPageHeight; ++row)
-        std::memcpy(result.data() + row * kPageRowBytes, bytes_.constData() + PageRowOffset(page, row),
-                    kPageRowBytes);
+        std::memcpy(result.data() + row * kPageRowBytes,
+                    bytes_.constData() + PageRowOffset(page, row), kPageRowBytes);
     return result;
 }
 
 void PageArchive::ReplacePaletteBytes(int page, QByteArrayView bytes) {
     checkPage(page);
     const qsizetype count = std::min<qsizetype>(bytes.size(), kPagePaletteBytes);
-    if (count > 0) std::memcpy(bytes_.data() + PagePaletteOffset(page), bytes.data(), size_t(count));
+    if (count > 0)
+        std::memcpy(bytes_.data() + PagePaletteOffset(page), bytes.data(), size_t(count));
 }
 
 void PageArchive::ReplacePixelBytes(int page, QByteArrayView bytes) {

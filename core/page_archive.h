@@ -52,7 +52,7 @@ quint8 GetColorIndex(const PagePalette& palette, quint8 r, quint8 g, quint8 b);
 // numbered 0 to 91; every page operation throws grave::Error for another
 // number or on an archive that holds no bytes (a default-constructed one).
 class PageArchive {
-public:
+  public:
     PageArchive() = default;
 
     // Reads the whole file. An archive too short for 92 pages is refused with
@@ -92,7 +92,7 @@ public:
     // file stays as it was and the archive in memory keeps the change.
     void Save(const QString& fileName) const;
 
-private:
+  private:
     explicit PageArchive(QByteArray bytes) : bytes_(std::move(bytes)) {}
     void checkPage(int page) const;
 

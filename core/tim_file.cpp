@@ -12,8 +12,7 @@ const std::array<char, kTimHeaderSize> TimHeaderTemplate = {
     // colour table x = 0, y = 480, width 16 colours, height 1 row
     0, 0, char(0xE0), 0x01, 16, 0, 1, 0,
     // the page palette goes here
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     // image block length 24,588, x = 0, y = 0, width 64 units, height 192 rows
     0x0C, 0x60, 0, 0, 0, 0, 0, 0, 64, 0, char(192), 0};
 
@@ -39,7 +38,8 @@ void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString
                         .arg(fileName)
                         .arg(tim.size())
                         .arg(kTimPaletteEnd));
-    archive.ReplacePaletteBytes(page, tim.sliced(kTimPaletteOffset, kTimPaletteEnd - kTimPaletteOffset));
+    archive.ReplacePaletteBytes(page,
+                                tim.sliced(kTimPaletteOffset, kTimPaletteEnd - kTimPaletteOffset));
     if (tim.size() > kTimPixelOffset) archive.ReplacePixelBytes(page, tim.sliced(kTimPixelOffset));
 }
 

@@ -15,7 +15,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err);
 // A command line that does not fit its command; the text goes to stderr with
 // a pointer to --help.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

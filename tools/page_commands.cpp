@@ -67,7 +67,8 @@ int exportCommand(const QStringList& args, QTextStream& out) {
     }
 
     if (!all) {
-        if (!format.isEmpty()) throw UsageError("--format goes with --all; OUT's suffix gives the format");
+        if (!format.isEmpty())
+            throw UsageError("--format goes with --all; OUT's suffix gives the format");
         if (positional.size() != 3) throw UsageError("page export takes ARCHIVE PAGE OUT");
         const int page = parsePage(positional[1]);
         const QString& path = positional[2];
@@ -86,8 +87,10 @@ int exportCommand(const QStringList& args, QTextStream& out) {
         throw Error(cannotCreateMessage(dirPath, QStringLiteral("The folder cannot be created")));
     const QDir dir(dirPath);
     for (int page = 0; page < kPageCount; ++page)
-        exportPage(archive, page, format,
-                   dir.filePath(QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(format)));
+        exportPage(
+            archive, page, format,
+            dir.filePath(
+                QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(format)));
     out << "Wrote " << kPageCount << " pages to " << dirPath << "\n";
     return 0;
 }

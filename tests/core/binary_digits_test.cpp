@@ -1,8 +1,9 @@
+#include "binary_digits.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "binary_digits.h"
 #include "error.h"
 
 namespace {
@@ -15,7 +16,9 @@ struct HexCase {
     const char* hex;
     const char* bits;
 };
-void PrintTo(const HexCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HexToBinTest : public testing::TestWithParam<HexCase> {};
 
@@ -54,7 +57,9 @@ struct BinCase {
     const char* bits;
     qint64 value;
 };
-void PrintTo(const BinCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BinCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BinToIntTest : public testing::TestWithParam<BinCase> {};
 
@@ -70,9 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BinCase{"Only B", "B", 0}, BinCase{"Two trailing B", "1BB", 0},
                     BinCase{"B in the middle", "1B1", 0}, BinCase{"Other digit", "102", 0},
                     BinCase{"Space", "1 0", 0}, BinCase{"Leading zeros", "0000000000001", 1},
-                    BinCase{"63 ones", "111111111111111111111111111111111111111111111111111111111111111",
+                    BinCase{"63 ones",
+                            "111111111111111111111111111111111111111111111111111111111111111",
                             std::numeric_limits<qint64>::max()},
-                    BinCase{"64 ones wrap", "1111111111111111111111111111111111111111111111111111111111111111",
+                    BinCase{"64 ones wrap",
+                            "1111111111111111111111111111111111111111111111111111111111111111",
                             -1}),
     [](const auto& info) {
         std::string name = info.param.name;

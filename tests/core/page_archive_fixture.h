@@ -38,7 +38,8 @@ inline bool inPageRows(qint64 offset, int page) {
 }
 
 inline bool inPagePalette(qint64 offset, int page) {
-    return offset >= PagePaletteOffset(page) && offset < PagePaletteOffset(page) + kPagePaletteBytes;
+    return offset >= PagePaletteOffset(page) &&
+           offset < PagePaletteOffset(page) + kPagePaletteBytes;
 }
 
 }  // namespace grave::test

@@ -1,3 +1,5 @@
+#include "page_archive.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,7 +10,6 @@
 #include "binary_digits.h"
 #include "bitmap32.h"
 #include "error.h"
-#include "page_archive.h"
 #include "page_archive_fixture.h"
 #include "test_support.h"
 
@@ -19,7 +20,9 @@ using grave::test::inPagePalette;
 using grave::test::inPageRows;
 using grave::test::makeArchiveBytes;
 
-quint8 byteAt(const QByteArray& bytes, qint64 offset) { return quint8(bytes[offset]); }
+quint8 byteAt(const QByteArray& bytes, qint64 offset) {
+    return quint8(bytes[offset]);
+}
 
 // --- layout ---------------------------------------------------------------
 
@@ -27,7 +30,9 @@ struct OffsetCase {
     int page;
     qint64 palette, row0, row191End;
 };
-void PrintTo(const OffsetCase& c, std::ostream* os) { *os << "page " << c.page; }
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+    *os << "page " << c.page;
+}
 
 class PageOffsetTest : public testing::TestWithParam<OffsetCase> {};
 
@@ -97,7 +102,9 @@ struct ColourCase {
     quint16 psx;
     TColor32 colour;
 };
-void PrintTo(const ColourCase& c, std::ostream* os) { *os << std::hex << "0x" << c.psx; }
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << std::hex << "0x" << c.psx;
+}
 
 class DecodePsxColorTest : public testing::TestWithParam<ColourCase> {};
 
@@ -105,18 +112,20 @@ TEST_P(DecodePsxColorTest, ChannelsTimesEightOpaque) {
     EXPECT_EQ(DecodePsxColor(GetParam().psx), GetParam().colour);
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, DecodePsxColorTest,
-                         testing::Values(ColourCase{0x7FFF, 0xFFF8F8F8}, ColourCase{0x001F, 0xFFF80000},
-                                         ColourCase{0x03E0, 0xFF00F800}, ColourCase{0x7C00, 0xFF0000F8},
-                                         ColourCase{0x0000, 0xFF000000}, ColourCase{0x8000, 0xFF000000},
-                                         ColourCase{0xFFFF, 0xFFF8F8F8}, ColourCase{0x0421, 0xFF080808},
-                                         ColourCase{0x2D4A, 0xFF505058}));
+INSTANTIATE_TEST_SUITE_P(
+    Colours, DecodePsxColorTest,
+    testing::Values(ColourCase{0x7FFF, 0xFFF8F8F8}, ColourCase{0x001F, 0xFFF80000},
+                    ColourCase{0x03E0, 0xFF00F800}, ColourCase{0x7C00, 0xFF0000F8},
+                    ColourCase{0x0000, 0xFF000000}, ColourCase{0x8000, 0xFF000000},
+                    ColourCase{0xFFFF, 0xFFF8F8F8}, ColourCase{0x0421, 0xFF080808},
+                    ColourCase{0x2D4A, 0xFF505058}));
 
 // The window derives the fields through HexToBin and BinToInt; every value
 // must come out the same as the bit arithmetic.
 TEST(DecodePsxColorTest, AgreesWithTheBinaryDigitRouteForEveryValue) {
     for (int v = 0; v < 65536; ++v) {
-        const QString bits = HexToBin(QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper());
+        const QString bits =
+            HexToBin(QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper());
         ASSERT_EQ(bits.size(), 16);
         const auto field = [&](int from) {
             return std::uint8_t(BinToInt(QStringLiteral("000") + bits.mid(from, 5)) * 8);
@@ -129,7 +138,8 @@ TEST(DecodePsxColorTest, AgreesWithTheBinaryDigitRouteForEveryValue) {
 
 PagePalette greyPalette() {
     PagePalette palette;
-    for (int i = 0; i < 16; ++i) palette[i] = Color32(std::uint8_t(i * 8), std::uint8_t(i * 8), std::uint8_t(i * 8));
+    for (int i = 0; i < 16; ++i)
+        palette[i] = Color32(std::uint8_t(i * 8), std::uint8_t(i * 8), std::uint8_t(i * 8));
     return palette;
 }
 
@@ -141,10 +151,12 @@ struct MatchCase {
     TColor32 pixel;
     int expected;
 };
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ColorMatchTest : public testing::TestWithParam<MatchCase> {
-protected:
+  protected:
     PagePalette palette() const {
         PagePalette p = greyPalette();
         p[GetParam().paletteIndex] = GetParam().paletteColour;
@@ -166,23 +178,23 @@ TEST_P(ColorMatchTest, EncodePage) {
     image.Clear(GetParam().pixel);
     const qint64 unmatched = archive.EncodePage(image, 3, palette());
     EXPECT_EQ(byteAt(archive.Bytes(), PageRowOffset(3, 0)), GetParam().expected * 17);
-    const bool known = GetParam().expected != 0 || (palette()[0] & 0xFFFFFF) == (GetParam().pixel & 0xFFFFFF);
+    const bool known =
+        GetParam().expected != 0 || (palette()[0] & 0xFFFFFF) == (GetParam().pixel & 0xFFFFFF);
     EXPECT_EQ(unmatched, known ? 0 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColorMatchTest,
-    testing::Values(
-        MatchCase{"ExactMatch", -1, 0xFFF80000, 7, 0xFFF80000, 7},
-        MatchCase{"HighestDuplicateWins", 12, 0xFF400000, 3, 0xFF400000, 12},
-        MatchCase{"BlackTwiceHighestWins", -1, 0xFF000000, 5, 0xFF000000, 5},
-        MatchCase{"NoMatchGivesZero", -1, 0xFFF80000, 7, 0xFF123456, 0},
-        MatchCase{"PureWhiteIsNotPaletteWhite", -1, 0xFFF8F8F8, 15, 0xFFFFFFFF, 0},
-        MatchCase{"PixelAlphaIgnored", -1, 0xFFF80000, 7, 0x00F80000, 7},
-        MatchCase{"PaletteAlphaIgnored", -1, 0x12F80000, 7, 0xFFF80000, 7},
-        MatchCase{"ColourOutsideThePsxRange", -1, 0xFF010203, 9, 0x80010203, 9},
-        MatchCase{"NearColourOutsideThePsxRange", -1, 0xFF010203, 9, 0xFF010202, 0},
-        MatchCase{"MatchAtIndexZero", -1, 0xFFF80000, 7, 0xFF000000, 0}),
+    testing::Values(MatchCase{"ExactMatch", -1, 0xFFF80000, 7, 0xFFF80000, 7},
+                    MatchCase{"HighestDuplicateWins", 12, 0xFF400000, 3, 0xFF400000, 12},
+                    MatchCase{"BlackTwiceHighestWins", -1, 0xFF000000, 5, 0xFF000000, 5},
+                    MatchCase{"NoMatchGivesZero", -1, 0xFFF80000, 7, 0xFF123456, 0},
+                    MatchCase{"PureWhiteIsNotPaletteWhite", -1, 0xFFF8F8F8, 15, 0xFFFFFFFF, 0},
+                    MatchCase{"PixelAlphaIgnored", -1, 0xFFF80000, 7, 0x00F80000, 7},
+                    MatchCase{"PaletteAlphaIgnored", -1, 0x12F80000, 7, 0xFFF80000, 7},
+                    MatchCase{"ColourOutsideThePsxRange", -1, 0xFF010203, 9, 0x80010203, 9},
+                    MatchCase{"NearColourOutsideThePsxRange", -1, 0xFF010203, 9, 0xFF010202, 0},
+                    MatchCase{"MatchAtIndexZero", -1, 0xFFF80000, 7, 0xFF000000, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random palettes with duplicates and colours of every form, random pixels
@@ -201,7 +213,8 @@ TEST(PageEncodeTest, AgreesWithGetColorIndexOnEveryPixel) {
         TBitmap32 image(256, 192);
         qint64 expectedUnmatched = 0;
         for (int i = 0; i < kPagePixelCount; ++i) {
-            TColor32 c = random() % 4 == 0 ? TColor32(random()) : palette[random() % 16] ^ (random() & 0xFF000000);
+            TColor32 c = random() % 4 == 0 ? TColor32(random())
+                                           : palette[random() % 16] ^ (random() & 0xFF000000);
             image.Bits()[i] = c;
             bool known = false;
             for (TColor32 p : palette) known |= ((p ^ c) & 0xFFFFFF) == 0;
@@ -253,7 +266,8 @@ TEST(PageEncodeTest, BlackAsBothZeroAndFlaggedZeroEncodesAsTheHigherIndex) {
     image.Clear(clBlack32);
     EXPECT_EQ(archive.EncodePage(image, 4, archive.Palette(4)), 0);
     for (int row = 0; row < 192; ++row)
-        for (int i = 0; i < 128; ++i) ASSERT_EQ(byteAt(archive.Bytes(), PageRowOffset(4, row) + i), 0x55);
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ(byteAt(archive.Bytes(), PageRowOffset(4, row) + i), 0x55);
 }
 
 TEST(PageEncodeTest, AlphaOfThePixelsMakesNoDifference) {
@@ -298,7 +312,8 @@ TEST(PageEncodeTest, ChangesNothingOutsideThePagesRows) {
         ASSERT_EQ(archive.Bytes().size(), original.size());
         const std::vector<qint64> changed = changedOffsets(original, archive.Bytes());
         EXPECT_GT(changed.size(), 10000u) << page;
-        for (qint64 offset : changed) ASSERT_TRUE(inPageRows(offset, page)) << page << " " << offset;
+        for (qint64 offset : changed)
+            ASSERT_TRUE(inPageRows(offset, page)) << page << " " << offset;
     }
 }
 
@@ -307,7 +322,9 @@ struct SizeCase {
     int width, height;
     qint64 bytesWritten;
 };
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageEncodeSizeTest : public testing::TestWithParam<SizeCase> {};
 
@@ -319,7 +336,8 @@ TEST_P(PageEncodeSizeTest, PacksPixelsByCount) {
     PageArchive archive = PageArchive::FromBytes(original);
     const PagePalette palette = greyPalette();
     TBitmap32 image(c.width, c.height);
-    for (std::size_t i = 0; i < image.PixelCount(); ++i) image.Bits()[i] = palette[(i * 7 + i / 3) % 16];
+    for (std::size_t i = 0; i < image.PixelCount(); ++i)
+        image.Bits()[i] = palette[(i * 7 + i / 3) % 16];
     const int page = 7;
     EXPECT_EQ(archive.EncodePage(image, page, palette), 0);
 
@@ -327,13 +345,15 @@ TEST_P(PageEncodeSizeTest, PacksPixelsByCount) {
         const qint64 offset = PageRowOffset(page, int(j / 128)) + j % 128;
         if (j < c.bytesWritten) {
             const std::size_t left = std::size_t(2 * j);
-            const int expected = int(((left + 1) * 7 + (left + 1) / 3) % 16 << 4 | (left * 7 + left / 3) % 16);
+            const int expected =
+                int(((left + 1) * 7 + (left + 1) / 3) % 16 << 4 | (left * 7 + left / 3) % 16);
             ASSERT_EQ(byteAt(archive.Bytes(), offset), expected) << j;
         } else {
             ASSERT_EQ(archive.Bytes()[offset], original[offset]) << j;
         }
     }
-    for (qint64 offset : changedOffsets(original, archive.Bytes())) ASSERT_TRUE(inPageRows(offset, page));
+    for (qint64 offset : changedOffsets(original, archive.Bytes()))
+        ASSERT_TRUE(inPageRows(offset, page));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -342,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"Narrow", 100, 3, 150}, SizeCase{"OddCount", 3, 1, 1},
                     SizeCase{"SinglePixel", 1, 1, 0}, SizeCase{"Empty", 0, 0, 0},
                     SizeCase{"OddWidthOddHeight", 255, 191, 24352},
-                    SizeCase{"TallerThanAPage", 256, 400, 24576}, SizeCase{"Huge", 1000, 1000, 24576}),
+                    SizeCase{"TallerThanAPage", 256, 400, 24576},
+                    SizeCase{"Huge", 1000, 1000, 24576}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageEncodeTest, PixelsPastThePageAreNotCounted) {
@@ -374,10 +395,11 @@ TEST(PageArchiveLoadTest, RefusesAnArchiveTooShortForAllPages) {
             PageArchive::Load(path);
             ADD_FAILURE() << size << " accepted";
         } catch (const grave::Error& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("The page archive \"%1\" is too short: it holds %2 "
-                                                  "bytes, but 92 pages need 2355200 bytes")
-                                       .arg(path)
-                                       .arg(size));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The page archive \"%1\" is too short: it holds %2 "
+                                     "bytes, but 92 pages need 2355200 bytes")
+                          .arg(path)
+                          .arg(size));
         }
     }
 }
@@ -465,7 +487,8 @@ TEST(PageArchiveSaveTest, UnwritablePlaceKeepsTheChangeInMemory) {
         ADD_FAILURE();
     } catch (const grave::Error& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)));
-        EXPECT_GT(e.message().size(), QStringLiteral("Cannot create file \"%1\". ").arg(path).size());
+        EXPECT_GT(e.message().size(),
+                  QStringLiteral("Cannot create file \"%1\". ").arg(path).size());
     }
     EXPECT_TRUE(archive.Bytes() == changed);
 }

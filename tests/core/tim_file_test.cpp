@@ -1,3 +1,5 @@
+#include "tim_file.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,7 +12,6 @@
 #include "page_archive.h"
 #include "page_archive_fixture.h"
 #include "test_support.h"
-#include "tim_file.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ TEST(TimExportTest, UnwritableFileIsReportedWithItsName) {
 TEST(TimImportTest, ExportThenImportLeavesEveryByteUnchanged) {
     const QByteArray bytes = makeArchiveBytes(kPageArchiveSize + 99);
     PageArchive archive = PageArchive::FromBytes(bytes);
-    for (int page = 0; page < kPageCount; ++page) importTim(archive, page, encodeTim(archive, page), {});
+    for (int page = 0; page < kPageCount; ++page)
+        importTim(archive, page, encodeTim(archive, page), {});
     EXPECT_TRUE(archive.Bytes() == bytes);
 }
 
@@ -114,7 +116,9 @@ struct ImportCase {
     const char* name;
     qint64 timSize;
 };
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ImportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TimImportLengthTest : public testing::TestWithParam<ImportCase> {};
 
@@ -140,12 +144,13 @@ TEST_P(TimImportLengthTest, CopiesByFixedOffsetsAsMuchAsTheFileHolds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, TimImportLengthTest,
-                         testing::Values(ImportCase{"PaletteOnly52", 52}, ImportCase{"HeaderOnly64", 64},
-                                         ImportCase{"OnePixelByte", 65}, ImportCase{"Row0", 192},
-                                         ImportCase{"RowAndAHalf", 256}, ImportCase{"WholePage", 24640},
-                                         ImportCase{"OneByteMore", 24641}, ImportCase{"MuchLonger", 100000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, TimImportLengthTest,
+    testing::Values(ImportCase{"PaletteOnly52", 52}, ImportCase{"HeaderOnly64", 64},
+                    ImportCase{"OnePixelByte", 65}, ImportCase{"Row0", 192},
+                    ImportCase{"RowAndAHalf", 256}, ImportCase{"WholePage", 24640},
+                    ImportCase{"OneByteMore", 24641}, ImportCase{"MuchLonger", 100000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimImportTest, RefusesAFileTooShortForAPaletteAndChangesNothing) {
     const QByteArray bytes = makeArchiveBytes();
@@ -155,9 +160,10 @@ TEST(TimImportTest, RefusesAFileTooShortForAPaletteAndChangesNothing) {
             importTim(archive, 3, QByteArray(size, 'x'), QStringLiteral("short.tim"));
             ADD_FAILURE() << size;
         } catch (const grave::Error& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("The TIM file \"short.tim\" is too short: it holds %1 "
-                                                  "bytes, but its palette ends at byte 52")
-                                       .arg(size));
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("The TIM file \"short.tim\" is too short: it holds %1 "
+                                     "bytes, but its palette ends at byte 52")
+                          .arg(size));
         }
     }
     EXPECT_TRUE(archive.Bytes() == bytes);

@@ -39,7 +39,7 @@ RunResult runTool(const QStringList& args) {
 }
 
 class PageCommandsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         archivePath = dir.filePath(QStringLiteral("ZERAD.PIX"));
         original = makeArchiveBytes(kPageArchiveSize + 123, 11);
@@ -79,13 +79,16 @@ struct AllCase {
     QStringList options;
     const char* suffix;
 };
-void PrintTo(const AllCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AllCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageExportAllTest : public PageCommandsTest, public testing::WithParamInterface<AllCase> {};
 
 TEST_P(PageExportAllTest, WritesAllPagesNumberedFromZero) {
     const QString out = path(QStringLiteral("pages/new"));
-    const RunResult r = runTool(QStringList{"page", "export", archivePath, "--all", out} + GetParam().options);
+    const RunResult r =
+        runTool(QStringList{"page", "export", archivePath, "--all", out} + GetParam().options);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString suffix = QString::fromLatin1(GetParam().suffix);
     const QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
@@ -94,7 +97,8 @@ TEST_P(PageExportAllTest, WritesAllPagesNumberedFromZero) {
     EXPECT_EQ(files.last(), "page-91." + suffix);
     const PageArchive archive = PageArchive::FromBytes(original);
     for (int page : {0, 1, 9, 10, 90, 91}) {
-        const QString file = QDir(out).filePath(QStringLiteral("page-%1.").arg(page, 2, 10, QLatin1Char('0')) + suffix);
+        const QString file = QDir(out).filePath(
+            QStringLiteral("page-%1.").arg(page, 2, 10, QLatin1Char('0')) + suffix);
         if (suffix == QLatin1String("tim")) {
             EXPECT_TRUE(readBytes(file) == encodeTim(archive, page)) << page;
         } else if (suffix == QLatin1String("bmp")) {
@@ -140,7 +144,8 @@ TEST_F(PageCommandsTest, PictureImportOfTheDecodedPageChangesNoByte) {
         ASSERT_EQ(runTool({"page", "export", archivePath, "12", path(name)}).code, 0);
         const RunResult r = runTool({"page", "import", archivePath, "12", path(name)});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("(written as index 0): 0\n"))) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("(written as index 0): 0\n")))
+            << r.out.toStdString();
     }
     EXPECT_TRUE(readBytes(archivePath) == original);
 }
@@ -157,7 +162,8 @@ TEST_F(PageCommandsTest, PictureImportEncodesWithThePagesPaletteAndCountsStrange
 
     const RunResult r = runTool({"page", "import", archivePath, "33", path("in.bmp")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("(written as index 0): %1\n").arg(strangers))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(written as index 0): %1\n").arg(strangers)))
+        << r.out.toStdString();
 
     PageArchive expected = PageArchive::FromBytes(original);
     EXPECT_EQ(expected.EncodePage(picture, 33, palette), strangers);
@@ -177,7 +183,8 @@ TEST_F(PageCommandsTest, RefusesAShortTimAndWritesNothing) {
     writeBytes(path("short.tim"), QByteArray(51, 'x'));
     const RunResult r = runTool({"page", "import", archivePath, "0", path("short.tim")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("is too short: it holds 51 bytes"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is too short: it holds 51 bytes")))
+        << r.err.toStdString();
     EXPECT_TRUE(readBytes(archivePath) == original);
 }
 
@@ -193,9 +200,10 @@ TEST_F(PageCommandsTest, RefusesAShortArchiveAndWritesNothing) {
           QStringList{"page", "import", archivePath, "0", tim}}) {
         const RunResult r = runTool(args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("\"%1\" is too short: it holds 2353216 bytes, but 92 "
-                                                  "pages need 2355200 bytes")
-                                       .arg(archivePath)))
+        EXPECT_TRUE(
+            r.err.contains(QStringLiteral("\"%1\" is too short: it holds 2353216 bytes, but 92 "
+                                          "pages need 2355200 bytes")
+                               .arg(archivePath)))
             << r.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(path("out.tim")));
@@ -217,7 +225,9 @@ struct UsageCase {
     const char* name;
     QStringList args;  // ARCHIVE stands for the archive's path
 };
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PageUsageTest : public PageCommandsTest, public testing::WithParamInterface<UsageCase> {};
 
@@ -235,28 +245,30 @@ TEST_P(PageUsageTest, BadCommandLineIsAUsageErrorAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageUsageTest,
-    testing::Values(UsageCase{"NoAction", {}}, UsageCase{"UnknownAction", {"list", "ARCHIVE"}},
-                    UsageCase{"PagePastTheEnd", {"export", "ARCHIVE", "92", "DIR/p.tim"}},
-                    UsageCase{"NegativePage", {"export", "ARCHIVE", "-1", "DIR/p.tim"}},
-                    UsageCase{"PageNotANumber", {"export", "ARCHIVE", "x", "DIR/p.tim"}},
-                    UsageCase{"PageWithSign", {"import", "ARCHIVE", "+3", "DIR/p.tim"}},
-                    UsageCase{"PageCountedFromOne", {"import", "ARCHIVE", "92", "DIR/p.tim"}},
-                    UsageCase{"UnknownSuffix", {"export", "ARCHIVE", "3", "DIR/p.jpg"}},
-                    UsageCase{"NoSuffix", {"export", "ARCHIVE", "3", "DIR/p"}},
-                    UsageCase{"MissingOut", {"export", "ARCHIVE", "3"}},
-                    UsageCase{"FormatWithoutAll", {"export", "ARCHIVE", "3", "DIR/p.tim", "--format", "bmp"}},
-                    UsageCase{"UnknownFormat", {"export", "ARCHIVE", "--all", "DIR/x", "--format", "gif"}},
-                    UsageCase{"FormatWithoutValue", {"export", "ARCHIVE", "--all", "DIR/x", "--format"}},
-                    UsageCase{"AllWithPage", {"export", "ARCHIVE", "3", "--all", "DIR/x"}},
-                    UsageCase{"UnknownOption", {"export", "ARCHIVE", "--every", "DIR/x"}},
-                    UsageCase{"ImportMissingIn", {"import", "ARCHIVE", "3"}}),
+    testing::Values(
+        UsageCase{"NoAction", {}}, UsageCase{"UnknownAction", {"list", "ARCHIVE"}},
+        UsageCase{"PagePastTheEnd", {"export", "ARCHIVE", "92", "DIR/p.tim"}},
+        UsageCase{"NegativePage", {"export", "ARCHIVE", "-1", "DIR/p.tim"}},
+        UsageCase{"PageNotANumber", {"export", "ARCHIVE", "x", "DIR/p.tim"}},
+        UsageCase{"PageWithSign", {"import", "ARCHIVE", "+3", "DIR/p.tim"}},
+        UsageCase{"PageCountedFromOne", {"import", "ARCHIVE", "92", "DIR/p.tim"}},
+        UsageCase{"UnknownSuffix", {"export", "ARCHIVE", "3", "DIR/p.jpg"}},
+        UsageCase{"NoSuffix", {"export", "ARCHIVE", "3", "DIR/p"}},
+        UsageCase{"MissingOut", {"export", "ARCHIVE", "3"}},
+        UsageCase{"FormatWithoutAll", {"export", "ARCHIVE", "3", "DIR/p.tim", "--format", "bmp"}},
+        UsageCase{"UnknownFormat", {"export", "ARCHIVE", "--all", "DIR/x", "--format", "gif"}},
+        UsageCase{"FormatWithoutValue", {"export", "ARCHIVE", "--all", "DIR/x", "--format"}},
+        UsageCase{"AllWithPage", {"export", "ARCHIVE", "3", "--all", "DIR/x"}},
+        UsageCase{"UnknownOption", {"export", "ARCHIVE", "--every", "DIR/x"}},
+        UsageCase{"ImportMissingIn", {"import", "ARCHIVE", "3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageHelpTest, HelpNamesThePageCommandsAndTheirNumbering) {
     const RunResult help = runTool({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("page export ARCHIVE PAGE OUT")));
-    EXPECT_TRUE(help.out.contains(QStringLiteral("page export ARCHIVE --all DIR [--format tim|bmp|png]")));
+    EXPECT_TRUE(
+        help.out.contains(QStringLiteral("page export ARCHIVE --all DIR [--format tim|bmp|png]")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("page import ARCHIVE PAGE IN")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("0 to 91")));
 }
@@ -273,13 +285,15 @@ TEST_F(PageCommandsTest, ImageMagickReadsEveryExportedTim) {
     ASSERT_EQ(runTool({"page", "export", archivePath, "--all", out}).code, 0);
     QStringList files;
     for (int page = 0; page < kPageCount; ++page)
-        files << QDir(out).filePath(QStringLiteral("page-%1.tim").arg(page, 2, 10, QLatin1Char('0')));
+        files << QDir(out).filePath(
+            QStringLiteral("page-%1.tim").arg(page, 2, 10, QLatin1Char('0')));
 
     QProcess sizes;
     sizes.start(identify, QStringList{"-format", "%w x %h\\n"} + files);
     ASSERT_TRUE(sizes.waitForFinished(60000));
     ASSERT_EQ(sizes.exitCode(), 0) << sizes.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromLatin1(sizes.readAllStandardOutput()), QStringLiteral("256 x 192\n").repeated(92));
+    EXPECT_EQ(QString::fromLatin1(sizes.readAllStandardOutput()),
+              QStringLiteral("256 x 192\n").repeated(92));
 
     for (int page = 0; page < kPageCount; ++page) {
         QProcess pixels;
