@@ -75,12 +75,19 @@ void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) c
     for (int row = 0; row < kPageHeight; ++row) {
         const quint8* in = source + PageRowOffset(page, row);
         TColor32* out = image.ScanLine(row);
-        for (int i = 0; i < kPageRowBytes; i += 4) {
-            std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
-            std::memcpy(out + 2 * i + 2, pairs[in[i + 1]].data(), 8);
-            std::memcpy(out + 2 * i + 4, pairs[in[i + 2]].data(), 8);
-            std::memcpy(out + 2 * i + 6, pairs[in[i + 3]].data(), 8);
+#if defined(__SSE2__) && defined(__x86_64__)
+        // Two bytes, four pixels, one 16-byte store.
+        for (int i = 0; i < kPageRowBytes; i += 2) {
+            const __m128i first =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs[in[i]].data()));
+            const __m128i second =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs[in[i + 1]].data()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                             _mm_unpacklo_epi64(first, second));
         }
+#else
+        for (int i = 0; i < kPageRowBytes; ++i) std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
+#endif
     }
 }
 
