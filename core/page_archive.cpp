@@ -140,44 +140,7 @@ qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalet
             const unsigned l = slowIndex(left);
             out[i] = quint8(slowIndex(right) << 4 | l);
         };
-        qint64 i = 0;
-#if defined(__SSE2__) && defined(__x86_64__)
-        // Eight pixels at a time: their table keys in one register, eight
-        // lookups, and the plain path only when one of them is not found.
-        const __m128i lowBits = _mm_set1_epi32(int(kLowBits));
-        const __m128i blueField = _mm_set1_epi32(0x7C00), greenField = _mm_set1_epi32(0x3E0),
-                      redField = _mm_set1_epi32(0x1F);
-        const auto keys = [&](__m128i c) {
-            return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 9), blueField),
-                                             _mm_and_si128(_mm_srli_epi32(c, 6), greenField)),
-                                _mm_and_si128(_mm_srli_epi32(c, 3), redField));
-        };
-        for (; i + 4 <= count; i += 4) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 4));
-            const __m128i low = _mm_and_si128(_mm_or_si128(a, b), lowBits);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(low, _mm_setzero_si128())) == 0xFFFF) {
-                // Keys are 15 bits, so the signed pack keeps them as they are.
-                const __m128i packed = _mm_packs_epi32(keys(a), keys(b));
-                const quint64 first = quint64(_mm_cvtsi128_si64(packed));
-                const quint64 second =
-                    quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed)));
-                const unsigned p0 = table[first & 0xFFFF], p1 = table[first >> 16 & 0xFFFF],
-                               p2 = table[first >> 32 & 0xFFFF], p3 = table[first >> 48],
-                               p4 = table[second & 0xFFFF], p5 = table[second >> 16 & 0xFFFF],
-                               p6 = table[second >> 32 & 0xFFFF], p7 = table[second >> 48];
-                if ((p0 | p1 | p2 | p3 | p4 | p5 | p6 | p7) < 16) {
-                    out[i] = quint8(p1 << 4 | p0);
-                    out[i + 1] = quint8(p3 << 4 | p2);
-                    out[i + 2] = quint8(p5 << 4 | p4);
-                    out[i + 3] = quint8(p7 << 4 | p6);
-                    continue;
-                }
-            }
-            for (qint64 j = i; j < i + 4; ++j) encodeByte(j);
-        }
-#endif
-        for (; i < count; ++i) encodeByte(i);
+        for (qint64 i = 0; i < count; ++i) encodeByte(i);
         done += count;
     }
     return unmatched;
