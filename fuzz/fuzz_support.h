@@ -5,6 +5,9 @@
 #include <QImageReader>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "page_archive.h"
 
 namespace grave::fuzz {
 
@@ -19,6 +22,32 @@ inline void ensureApplication() {
         return a;
     }();
     (void)app;
+}
+
+// Whether `a` and `b` agree on every byte outside the page's rows (and its
+// palette, when `withPalette`).
+inline bool sameOutsidePage(const QByteArray& a, const QByteArray& b, int page, bool withPalette) {
+    if (a.size() != b.size()) return false;
+    qint64 from = 0;
+    const auto gapSame = [&](qint64 to, qint64 skip) {
+        const bool same =
+            std::memcmp(a.constData() + from, b.constData() + from, size_t(to - from)) == 0;
+        from = to + skip;
+        return same;
+    };
+    if (withPalette && !gapSame(PagePaletteOffset(page), kPagePaletteBytes)) return false;
+    for (int row = 0; row < kPageHeight; ++row)
+        if (!gapSame(PageRowOffset(page, row), kPageRowBytes)) return false;
+    return gapSame(a.size(), 0);
+}
+
+// Puts the page's palette and rows of `archive` back to those of `blank`,
+// so that every run starts from the same archive.
+inline void restorePage(PageArchive& archive, const QByteArray& blank, int page) {
+    archive.ReplacePaletteBytes(
+        page, QByteArrayView(blank).sliced(PagePaletteOffset(page), kPagePaletteBytes));
+    const PageArchive original = PageArchive::FromBytes(blank);
+    archive.ReplacePixelBytes(page, original.PixelBytes(page));
 }
 
 inline QByteArray bytes(const uint8_t* data, size_t size) {
