@@ -1,0 +1,65 @@
+#include "subtitle_strip.h"
+
+#include <climits>
+
+#include "bitmap32.h"
+#include "error.h"
+#include "file_io.h"
+
+namespace grave {
+
+TSubsSize subsSizeForBytes(qint64 fileSize) {
+    const qint64 height = fileSize < 0 ? 0 : fileSize / kSubsRowBytes;
+    // PixelCount must stay a signed 32-bit index, as the window keeps it.
+    if (height > (qint64(INT_MAX) + 1) / kSubsWidth)
+        throw Error(QStringLiteral("The subs file is too large (%1 rows)").arg(height));
+    TSubsSize size;
+    size.Height = qint32(height);
+    size.PixelCount = qint32(qint64(size.Width) * height - 1);
+    return size;
+}
+
+TSubsSize decodeSubs(const QByteArray& data, TBitmap32& bitmap) {
+    const TSubsSize size = subsSizeForBytes(data.size());
+    TBitmap32 strip(size.Width, size.Height);
+    const auto* src = reinterpret_cast<const uchar*>(data.constData());
+    TColor32* dst = strip.Bits();
+    const qint64 count = qint64(size.PixelCount) + 1;
+    for (qint64 k = 0; k < count; ++k, src += 3) dst[k] = Color32(src[0], src[1], src[2], 255);
+    bitmap = std::move(strip);
+    return size;
+}
+
+TSubsSize loadSubsFile(const QString& fileName, TBitmap32& bitmap) {
+    return decodeSubs(readWholeFile(fileName), bitmap);
+}
+
+QByteArray encodeSubs(const TBitmap32& picture) {
+    if (picture.Width() != kSubsWidth && !picture.Empty())
+        throw Error(QStringLiteral("A subs picture must be %1 pixels wide").arg(kSubsWidth));
+    const qint64 count = qint64(picture.PixelCount());
+    QByteArray bytes(qsizetype(count * 3), Qt::Uninitialized);
+    auto* dst = reinterpret_cast<uchar*>(bytes.data());
+    const TColor32* src = picture.Bits();
+    for (qint64 k = 0; k < count; ++k, dst += 3) {
+        const TColor32 c = src[k];
+        dst[0] = RedComponent(c);
+        dst[1] = GreenComponent(c);
+        dst[2] = BlueComponent(c);
+    }
+    return bytes;
+}
+
+void saveSubsFile(const TBitmap32& picture, const QString& fileName) {
+    writeFileSafely(fileName, encodeSubs(picture));
+}
+
+QString wrongSubsSizeMessage(const TSubsSize& size) {
+    return QStringLiteral("Wrong image size! Must be %1x%2!").arg(size.Width).arg(size.Height);
+}
+
+bool fitsSubs(const TBitmap32& picture, const TSubsSize& size) {
+    return picture.Width() == size.Width && picture.Height() == size.Height;
+}
+
+}  // namespace grave
