@@ -28,8 +28,9 @@ constexpr qint64 kSubsRowBytes = 3 * qint64(kSubsWidth);
 // grave::Error when the row count does not fit a bitmap.
 TSubsSize subsSizeForBytes(qint64 fileSize);
 
-// Fills `bitmap` with the whole rows of `data`, every pixel opaque, and
-// returns the strip's size. `bitmap` is only touched once nothing can fail.
+// Sizes `bitmap` to the whole rows of `data` and fills it, every pixel
+// opaque; returns the strip's size. A failure (the file cannot be read, too
+// many rows, no memory) leaves `bitmap` as it was.
 TSubsSize decodeSubs(const QByteArray& data, TBitmap32& bitmap);
 TSubsSize loadSubsFile(const QString& fileName, TBitmap32& bitmap);
 

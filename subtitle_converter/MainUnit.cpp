@@ -98,11 +98,9 @@ void TMainForm::Button4Click() {
 }
 
 void TMainForm::OpenSubs(const QString& FileName) {
-    TBitmap32 strip;
-    const TSubsSize size = grave::loadSubsFile(FileName, strip);
+    const TSubsSize size = grave::loadSubsFile(FileName, SubsPaintBox->Buffer());
     SubsSize.Height = size.Height;
     SubsSize.PixelCount = qint32(qint64(SubsSize.Width) * SubsSize.Height - 1);
-    SubsPaintBox->Buffer() = std::move(strip);
     SubsPaintBox->resize(SubsPaintBox->width(), SubsSize.Height);
     SubsPaintBox->Repaint();
 }
