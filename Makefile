@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench deps build configure clean
+.PHONY: run framewick test bench deps build configure clean
 
 deps:
 	@scripts/install-deps
@@ -16,6 +16,9 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/page_editor/Glyphane
+
+framewick: build
+	$(BUILD_DIR)/subtitle_converter/Framewick
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

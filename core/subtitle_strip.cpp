@@ -81,19 +81,25 @@ __attribute__((target("ssse3"))) void encodeRgbBytesSsse3(const TColor32* src, u
     encodeRgbBytesPlain(src + k, dst, count - k);
 }
 
-const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+bool hasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
 #endif
 
 void decodeRgbBytes(const uchar* src, TColor32* dst, qint64 count) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasSsse3) return decodeRgbBytesSsse3(src, dst, count);
+    if (hasSsse3()) return decodeRgbBytesSsse3(src, dst, count);
 #endif
     decodeRgbBytesPlain(src, dst, count);
 }
 
 void encodeRgbBytes(const TColor32* src, uchar* dst, qint64 count) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasSsse3) return encodeRgbBytesSsse3(src, dst, count);
+    if (hasSsse3()) return encodeRgbBytesSsse3(src, dst, count);
 #endif
     encodeRgbBytesPlain(src, dst, count);
 }
