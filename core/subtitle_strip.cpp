@@ -90,21 +90,27 @@ bool hasSsse3() {
 }
 #endif
 
-void decodeRgbBytes(const uchar* src, TColor32* dst, qint64 count) {
+}  // namespace
+
+namespace detail {
+
+void decodeRgbPixels(const uchar* src, TColor32* dst, qint64 count, bool portable) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasSsse3()) return decodeRgbBytesSsse3(src, dst, count);
+    if (!portable && hasSsse3()) return decodeRgbBytesSsse3(src, dst, count);
 #endif
+    (void)portable;
     decodeRgbBytesPlain(src, dst, count);
 }
 
-void encodeRgbBytes(const TColor32* src, uchar* dst, qint64 count) {
+void encodeRgbPixels(const TColor32* src, uchar* dst, qint64 count, bool portable) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (hasSsse3()) return encodeRgbBytesSsse3(src, dst, count);
+    if (!portable && hasSsse3()) return encodeRgbBytesSsse3(src, dst, count);
 #endif
+    (void)portable;
     encodeRgbBytesPlain(src, dst, count);
 }
 
-}  // namespace
+}  // namespace detail
 
 TSubsSize subsSizeForBytes(qint64 fileSize) {
     const qint64 height = fileSize < 0 ? 0 : fileSize / kSubsRowBytes;
@@ -122,8 +128,8 @@ TSubsSize decodeSubs(const QByteArray& data, TBitmap32& bitmap) {
     // A bitmap of the same size keeps its memory, as on the read-back after
     // an import; SetSize leaves the bitmap as it was if it cannot allocate.
     bitmap.SetSize(size.Width, size.Height);
-    decodeRgbBytes(reinterpret_cast<const uchar*>(data.constData()), bitmap.Bits(),
-                   qint64(size.PixelCount) + 1);
+    detail::decodeRgbPixels(reinterpret_cast<const uchar*>(data.constData()), bitmap.Bits(),
+                            qint64(size.PixelCount) + 1);
     return size;
 }
 
@@ -137,7 +143,7 @@ QByteArray encodeSubs(const TBitmap32& picture) {
     const qint64 count = qint64(picture.PixelCount());
     QByteArray bytes(qsizetype(count * 3), Qt::Uninitialized);
     auto* dst = reinterpret_cast<uchar*>(bytes.data());
-    encodeRgbBytes(picture.Bits(), dst, count);
+    detail::encodeRgbPixels(picture.Bits(), dst, count);
     return bytes;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "color32.h"
+
 class TBitmap32;
 
 // Size of a subtitle strip. PixelCount is the index of the last pixel, not
@@ -44,5 +46,12 @@ void saveSubsFile(const TBitmap32& picture, const QString& fileName);
 QString wrongSubsSizeMessage(const TSubsSize& size);
 // True when `picture` has exactly the strip's size.
 bool fitsSubs(const TBitmap32& picture, const TSubsSize& size);
+
+namespace detail {
+// The pixel loops on their own: `count` pixels of three bytes r, g, b to
+// opaque colours and back. `portable` leaves out the x86 byte shuffle.
+void decodeRgbPixels(const uchar* src, TColor32* dst, qint64 count, bool portable = false);
+void encodeRgbPixels(const TColor32* src, uchar* dst, qint64 count, bool portable = false);
+}  // namespace detail
 
 }  // namespace grave
