@@ -10,7 +10,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_check
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-release test-sanitize bench fuzz deps build configure clean
+.PHONY: run framewick test test-release test-sanitize bench fuzz deps build configure clean
 
 deps:
 	@scripts/install-deps
@@ -23,6 +23,9 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/page_editor/Glyphane
+
+framewick: build
+	$(BUILD_DIR)/subtitle_converter/Framewick
 
 # Every test, then every test once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer with leak checking.

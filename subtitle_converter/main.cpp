@@ -1,13 +1,21 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "AboutUnit.h"
+#include "MainUnit.h"
+#include "dialogs.h"
+#include "form_style.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Framewick"));
     QApplication::setApplicationVersion(QStringLiteral(GRAVE_VERSION_STRING));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Gravemoor MDEC Subtitle Converter"));
-    window.setFixedSize(413, 591);
-    window.show();
+    QApplication::setFont(grave::ui::formFont());
+    const QString title = QString::fromLatin1(FramewickTitle);
+    grave::ui::setApplicationTitle(title);
+
+    TMainForm MainForm;
+    TAboutForm AboutForm(title);
+    MainForm.AboutForm = &AboutForm;
+    MainForm.show();
     return app.exec();
 }

@@ -13,6 +13,11 @@ const char kUsage[] =
     "Commands:\n"
     "  convert IN OUT    Read any picture (BMP in all its forms, PNG, TIFF, ICO, ...)\n"
     "                    and write it as a 32-bit BMP, or as PNG when OUT ends in .png.\n"
+    "  strip export STRIP.RGB OUT\n"
+    "                    Write a subtitle strip as a 32-bit BMP (PNG when OUT ends in .png).\n"
+    "  strip import PICTURE STRIP.RGB [--dry-run]\n"
+    "                    Replace the strip's pixels with PICTURE, which must have the\n"
+    "                    strip's size (320 x rows); --dry-run checks and writes nothing.\n"
     "\n"
     "  page export ARCHIVE PAGE OUT   (PAGE: 0 to 91, as in the archive)\n"
     "                    Write one page of the page archive (ZERAD.PIX): as a TIM file\n"
@@ -55,6 +60,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         }
         if (command == QStringLiteral("convert")) return convertCommand(rest, out, err);
         if (command == QStringLiteral("page")) return pageCommand(rest, out, err);
+        if (command == QStringLiteral("strip")) return stripCommand(rest, out, err);
         throw UsageError("unknown command '" + command.toStdString() + "'");
     } catch (const UsageError& e) {
         err << "gravetool: " << e.what() << "\nTry 'gravetool --help'.\n";

@@ -1,0 +1,175 @@
+// Draws the pictures the programs carry (About logo, Framewick's start
+// picture) and the demo files a newcomer without the game disc can open.
+// Run by the build; needs no display.
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QTextStream>
+#include <cstdio>
+
+#include "bitmap32.h"
+#include "error.h"
+#include "file_io.h"
+#include "png_file.h"
+#include "subtitle_strip.h"
+
+namespace {
+
+QFont font(const char* family, int pixelSize, bool bold = false) {
+    QFont f(QString::fromLatin1(family));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+void savePng(const QImage& image, const QString& path) {
+    TBitmap32 bitmap;
+    bitmap.Assign(image);
+    grave::savePngFile(bitmap, path);
+}
+
+QPainterPath tombstone(const QRectF& r) {
+    QPainterPath path;
+    const qreal radius = r.width() / 2;
+    path.moveTo(r.left(), r.bottom());
+    path.lineTo(r.left(), r.top() + radius);
+    path.arcTo(QRectF(r.left(), r.top(), r.width(), 2 * radius), 180, -180);
+    path.lineTo(r.right(), r.bottom());
+    path.closeSubpath();
+    return path;
+}
+
+// 150 x 150, transparent around a headstone with a lettered G.
+QImage drawLogo() {
+    QImage image(150, 150, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 70, 40));
+    p.drawEllipse(QRectF(10, 122, 130, 24));
+
+    const QPainterPath stone = tombstone(QRectF(32, 12, 86, 122));
+    QLinearGradient face(32, 0, 118, 0);
+    face.setColorAt(0, QColor(150, 156, 166));
+    face.setColorAt(1, QColor(92, 98, 110));
+    p.setBrush(face);
+    p.setPen(QPen(QColor(50, 54, 62), 3));
+    p.drawPath(stone);
+
+    p.setPen(QColor(46, 50, 58));
+    p.setFont(font("Liberation Serif", 64, true));
+    p.drawText(QRectF(32, 36, 86, 80), Qt::AlignCenter, QStringLiteral("G"));
+
+    p.setPen(QPen(QColor(70, 120, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    for (int x = 24; x <= 126; x += 9) p.drawLine(QPointF(x, 136), QPointF(x + 3, 126 + (x % 4)));
+    return image;
+}
+
+// 320 x 576, every pixel opaque: Framewick's picture until a strip is open.
+QImage drawSplash() {
+    QImage image(320, 576, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QLinearGradient sky(0, 0, 0, 576);
+    sky.setColorAt(0, QColor(8, 10, 28));
+    sky.setColorAt(0.7, QColor(38, 44, 78));
+    sky.setColorAt(1, QColor(16, 18, 26));
+    p.fillRect(image.rect(), sky);
+
+    QRadialGradient glow(230, 110, 70);
+    glow.setColorAt(0, QColor(255, 250, 220, 120));
+    glow.setColorAt(1, QColor(255, 250, 220, 0));
+    p.fillRect(image.rect(), glow);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(240, 236, 210));
+    p.drawEllipse(QPointF(230, 110), 26, 26);
+
+    p.setBrush(QColor(12, 14, 20));
+    QPainterPath hill;
+    hill.moveTo(0, 430);
+    hill.cubicTo(90, 380, 200, 450, 320, 400);
+    hill.lineTo(320, 576);
+    hill.lineTo(0, 576);
+    hill.closeSubpath();
+    p.drawPath(hill);
+    for (int i = 0; i < 5; ++i) {
+        const qreal x = 30 + i * 58, h = 34 + (i % 3) * 8;
+        p.drawPath(tombstone(QRectF(x, 430 - h + (i % 2) * 10, 22, h + 20)));
+    }
+
+    p.setPen(QColor(232, 226, 200));
+    p.setFont(font("Liberation Serif", 40, true));
+    p.drawText(QRectF(0, 200, 320, 50), Qt::AlignCenter, QStringLiteral("Framewick"));
+    p.setPen(QColor(180, 184, 200));
+    p.setFont(font("Liberation Sans", 13));
+    p.drawText(QRectF(0, 250, 320, 20), Qt::AlignCenter,
+               QStringLiteral("Gravemoor MDEC Subtitle Converter"));
+    p.setFont(font("Liberation Sans", 12));
+    p.drawText(QRectF(0, 500, 320, 20), Qt::AlignCenter,
+               QStringLiteral("Open a subtitle strip (*.RGB) to begin"));
+    return image;
+}
+
+// A few subtitle lines, white on black, 320 pixels wide, with a partial row
+// of bytes after the last whole row as real strips sometimes have.
+QByteArray drawDemoStrip() {
+    const QStringList lines = {
+        QStringLiteral("The bell still tolls beneath Gravemoor."),
+        QStringLiteral("Who carved these names, and when?"),
+        QStringLiteral("Keep the lantern lit, Edda."),
+        QStringLiteral("We leave at first light."),
+    };
+    constexpr int kLineHeight = 18;
+    QImage image(grave::kSubsWidth, int(lines.size()) * kLineHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(QColor(250, 248, 236));
+    p.setFont(font("Liberation Sans", 14, true));
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRect(0, i * kLineHeight, grave::kSubsWidth, kLineHeight), Qt::AlignCenter,
+                   lines[i]);
+    p.end();
+
+    TBitmap32 bitmap;
+    bitmap.Assign(image);
+    QByteArray bytes = grave::encodeSubs(bitmap);
+    bytes.append(QByteArray(int(grave::kSubsRowBytes / 2), char(0x40)));
+    return bytes;
+}
+
+int usage() {
+    std::fputs("Usage: make_artwork logo|splash|demo-strip OUT\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Fonts need a GUI application; the build has no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = QGuiApplication::arguments().mid(1);
+    if (args.size() != 2) return usage();
+    try {
+        if (args[0] == QStringLiteral("logo"))
+            savePng(drawLogo(), args[1]);
+        else if (args[0] == QStringLiteral("splash"))
+            savePng(drawSplash(), args[1]);
+        else if (args[0] == QStringLiteral("demo-strip"))
+            grave::writeFileSafely(args[1], drawDemoStrip());
+        else
+            return usage();
+    } catch (const grave::Error& e) {
+        QTextStream(stderr) << "make_artwork: " << e.message() << "\n";
+        return 1;
+    }
+    return 0;
+}

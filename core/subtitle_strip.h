@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include "color32.h"
+
+class TBitmap32;
+
+// Size of a subtitle strip. PixelCount is the index of the last pixel, not
+// the number of pixels: -1 for a strip of no rows.
+struct TSubsSize {
+    qint32 Width = 320;
+    qint32 Height = 0;
+    qint32 PixelCount = -1;
+
+    bool operator==(const TSubsSize&) const = default;
+};
+
+namespace grave {
+
+// A subtitle strip (*.RGB) is raw 24-bit pixels, red, green, blue, 320 to a
+// row, top row first, no header. Bytes after the last whole row are never
+// read.
+constexpr qint32 kSubsWidth = 320;
+constexpr qint64 kSubsRowBytes = 3 * qint64(kSubsWidth);
+
+// The size of the strip held in a file of `fileSize` bytes. Throws
+// grave::Error when the row count does not fit a bitmap.
+TSubsSize subsSizeForBytes(qint64 fileSize);
+
+// Sizes `bitmap` to the whole rows of `data` and fills it, every pixel
+// opaque; returns the strip's size. A failure (the file cannot be read, too
+// many rows, no memory) leaves `bitmap` as it was.
+TSubsSize decodeSubs(const QByteArray& data, TBitmap32& bitmap);
+TSubsSize loadSubsFile(const QString& fileName, TBitmap32& bitmap);
+
+// Three bytes (red, green, blue) for every pixel of `picture`, row-major;
+// alpha is dropped. Throws grave::Error unless the picture is 320 wide.
+QByteArray encodeSubs(const TBitmap32& picture);
+// Replaces the whole strip file safely: a failed write leaves it as it was.
+void saveSubsFile(const TBitmap32& picture, const QString& fileName);
+
+// "Wrong image size! Must be 320xH!"
+QString wrongSubsSizeMessage(const TSubsSize& size);
+// True when `picture` has exactly the strip's size.
+bool fitsSubs(const TBitmap32& picture, const TSubsSize& size);
+
+namespace detail {
+// The pixel loops on their own: `count` pixels of three bytes r, g, b to
+// opaque colours and back. `portable` leaves out the x86 byte shuffle.
+void decodeRgbPixels(const uchar* src, TColor32* dst, qint64 count, bool portable = false);
+void encodeRgbPixels(const TColor32* src, uchar* dst, qint64 count, bool portable = false);
+}  // namespace detail
+
+}  // namespace grave

@@ -1,0 +1,125 @@
+#include "MainUnit.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
+
+#include "AboutUnit.h"
+#include "dialogs.h"
+#include "form_style.h"
+
+using grave::ui::FileDialogKind;
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top, int width) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(left, top, width, 25);
+    return button;
+}
+
+// Designed as a picture of the window; drawn at build time.
+TBitmap32 splashPicture() {
+    TBitmap32 picture;
+    picture.Assign(QImage(QStringLiteral(":/framewick/splash.png")));
+    return picture;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent),
+      OpenDialog1(FileDialogKind::Open, QStringLiteral("Gravemoor movie subs|*.RGB")),
+      SaveDialog1(FileDialogKind::Save, QStringLiteral("Bitmap|*.bmp"), QStringLiteral("bmp")),
+      OpenDialog2(FileDialogKind::Open, QStringLiteral("Bitmap|*.bmp")) {
+    setWindowTitle(QString::fromLatin1(FramewickTitle));
+    setFont(grave::ui::formFont());
+    setFixedSize(413, 591);
+
+    Button1 = makeButton(this, "Open", 334, 8, 75);
+    SubsPaintBox = new TPaintBox32(this);
+    SubsPaintBox->setGeometry(8, 8, 320, 576);
+    SubsPaintBox->setFocusPolicy(Qt::NoFocus);
+    SubsPaintBox->Buffer().SetSize(320, 576);
+    Button2 = makeButton(this, "Export BMP", 334, 39, 75);
+    Button2->setEnabled(false);
+    Button3 = makeButton(this, "Import BMP", 334, 70, 75);
+    Button3->setEnabled(false);
+    Bitmap32List1.Add(splashPicture());
+    Button4 = makeButton(this, "?", 384, 559, 25);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, Button4);
+
+    const auto handle = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { grave::ui::runHandler(this, [&] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, handle(&TMainForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, handle(&TMainForm::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, handle(&TMainForm::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, handle(&TMainForm::Button4Click));
+
+    grave::ui::centreOnScreen(*this);
+    grave::ui::runHandler(this, [this] { FormCreate(); });
+}
+
+void TMainForm::FormCreate() {
+    SubsSize.Width = grave::kSubsWidth;
+    Bitmap32List1.Bitmap(0).DrawTo(SubsPaintBox->Buffer(), 0, 0);
+}
+
+void TMainForm::Button1Click() {
+    if (!OpenDialog1.Execute(this)) return;
+    const QString fileName = OpenDialog1.FileName;
+    OpenSubs(fileName);
+    // Only a strip that was read becomes the one Import writes to.
+    SubsFileName = fileName;
+    Button2->setEnabled(true);
+    Button3->setEnabled(true);
+}
+
+void TMainForm::Button2Click() {
+    if (!StripHasRows()) return;
+    const QString name = QFileInfo(SubsFileName).fileName();
+    SaveDialog1.FileName = name.size() > 4 ? name.chopped(4) : QString();
+    if (!SaveDialog1.Execute(this)) return;
+    SubsPaintBox->Buffer().SaveToFile(SaveDialog1.FileName);
+}
+
+void TMainForm::Button3Click() {
+    if (!StripHasRows()) return;
+    if (!OpenDialog2.Execute(this)) return;
+    WriteSubs(OpenDialog2.FileName);
+}
+
+void TMainForm::Button4Click() {
+    if (AboutForm) grave::ui::dialogSeam().showModal(*AboutForm);
+}
+
+void TMainForm::OpenSubs(const QString& FileName) {
+    const TSubsSize size = grave::loadSubsFile(FileName, SubsPaintBox->Buffer());
+    SubsSize.Height = size.Height;
+    SubsSize.PixelCount = qint32(qint64(SubsSize.Width) * SubsSize.Height - 1);
+    SubsPaintBox->resize(SubsPaintBox->width(), SubsSize.Height);
+    SubsPaintBox->Repaint();
+}
+
+void TMainForm::WriteSubs(const QString& FileName) {
+    if (!StripHasRows()) return;
+    TBitmap32 picture;
+    picture.LoadFromFile(FileName);
+    if (!grave::fitsSubs(picture, SubsSize)) {
+        grave::ui::showMessage(this, grave::wrongSubsSizeMessage(SubsSize));
+        return;
+    }
+    if (!grave::ui::confirm(this, QStringLiteral("Rewrite subs file?"))) return;
+    grave::saveSubsFile(picture, SubsFileName);
+    OpenSubs(SubsFileName);
+}
+
+bool TMainForm::StripHasRows() {
+    if (SubsSize.PixelCount >= 0) return true;
+    grave::ui::showMessage(this, QStringLiteral("The subs file has no rows!"));
+    return false;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "bitmap32_list.h"
+#include "file_dialog.h"
+#include "paint_box32.h"
+#include "subtitle_strip.h"
+
+class QPushButton;
+class TAboutForm;
+
+// Window caption, application title and the About dialog's title.
+inline constexpr char FramewickTitle[] = "Gravemoor MDEC Subtitle Converter";
+
+// Framewick's one window: shows a subtitle strip, exports it as a BMP and
+// writes an edited BMP of the same size back into the strip file.
+class TMainForm : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TMainForm(QWidget* parent = nullptr);
+
+    QPushButton* Button1;
+    TFileDialog OpenDialog1;
+    TPaintBox32* SubsPaintBox;
+    QPushButton* Button2;
+    TFileDialog SaveDialog1;
+    QPushButton* Button3;
+    TFileDialog OpenDialog2;
+    TBitmap32List Bitmap32List1;
+    QPushButton* Button4;
+
+    TSubsSize SubsSize;
+    // The strip on show; names a file only once it has been read.
+    QString SubsFileName;
+    // The About dialog, created by the program after this window.
+    TAboutForm* AboutForm = nullptr;
+
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
+    // Reads the strip file into the paint box. Nothing changes if it fails.
+    void OpenSubs(const QString& FileName);
+    // Writes the picture file `FileName` into the strip file SubsFileName
+    // after a size check and a confirmation, then reads the strip back.
+    void WriteSubs(const QString& FileName);
+
+  private:
+    // Says so when the strip on show has no rows, as there is nothing to
+    // export and no picture can match it.
+    bool StripHasRows();
+};

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <ostream>
+
+#include "AboutUnit.h"
+#include "MainUnit.h"
+#include "bmp_file.h"
+#include "dialogs.h"
+#include "scripted_dialogs.h"
+#include "subtitle_strip.h"
+#include "test_support.h"
+
+namespace {
+
+using grave::test::readBytes;
+using grave::test::writeBytes;
+using grave::ui::FileDialogKind;
+using grave::ui::MessageKind;
+
+const QString kTitle = QString::fromLatin1(FramewickTitle);
+
+QByteArray stripBytes(qint64 size, int seed = 0) {
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i) bytes[qsizetype(i)] = char((i * 29 + i / 960 + seed) & 0xFF);
+    return bytes;
+}
+
+TBitmap32 decoded(const QByteArray& bytes) {
+    TBitmap32 bitmap;
+    grave::decodeSubs(bytes, bitmap);
+    return bitmap;
+}
+
+class FramewickTest : public ::testing::Test {
+  protected:
+    FramewickTest() {
+        grave::ui::setApplicationTitle(kTitle);
+        form.AboutForm = &about;
+        form.show();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString strip(const QString& name, const QByteArray& bytes) const {
+        writeBytes(path(name), bytes);
+        return path(name);
+    }
+
+    void open(const QString& file) {
+        dialogs.fileAnswers.push_back(file);
+        form.Button1->click();
+    }
+    void exportTo(const std::optional<QString>& file) {
+        dialogs.fileAnswers.push_back(file);
+        form.Button2->click();
+    }
+    void import(const QString& picture, std::optional<bool> yes) {
+        dialogs.fileAnswers.push_back(picture);
+        if (yes) dialogs.confirmAnswers.push_back(*yes);
+        form.Button3->click();
+    }
+
+    QTemporaryDir dir;
+    grave::ui::ScriptedDialogs dialogs;
+    TMainForm form;
+    TAboutForm about{kTitle};
+};
+
+TEST_F(FramewickTest, StartsWithTheSplashAndOnlyOpenAndAbout) {
+    EXPECT_EQ(form.windowTitle(), kTitle);
+    EXPECT_EQ(form.size(), QSize(413, 591));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.font().family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(form.font().pixelSize(), 11);
+
+    EXPECT_EQ(form.SubsPaintBox->geometry(), QRect(8, 8, 320, 576));
+    EXPECT_EQ(form.Button1->geometry(), QRect(334, 8, 75, 25));
+    EXPECT_EQ(form.Button2->geometry(), QRect(334, 39, 75, 25));
+    EXPECT_EQ(form.Button3->geometry(), QRect(334, 70, 75, 25));
+    EXPECT_EQ(form.Button4->geometry(), QRect(384, 559, 25, 25));
+    EXPECT_EQ(form.Button1->text(), QStringLiteral("Open"));
+    EXPECT_EQ(form.Button2->text(), QStringLiteral("Export BMP"));
+    EXPECT_EQ(form.Button3->text(), QStringLiteral("Import BMP"));
+    EXPECT_EQ(form.Button4->text(), QStringLiteral("?"));
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_FALSE(form.Button2->isEnabled());
+    EXPECT_FALSE(form.Button3->isEnabled());
+    EXPECT_TRUE(form.Button4->isEnabled());
+
+    EXPECT_EQ(form.Button1->nextInFocusChain(), form.SubsPaintBox);
+    EXPECT_EQ(form.SubsPaintBox->nextInFocusChain(), form.Button2);
+    EXPECT_EQ(form.Button2->nextInFocusChain(), form.Button3);
+    EXPECT_EQ(form.Button3->nextInFocusChain(), form.Button4);
+    EXPECT_EQ(form.SubsPaintBox->focusPolicy(), Qt::NoFocus);
+
+    EXPECT_EQ(form.SubsSize.Width, 320);
+    EXPECT_TRUE(form.SubsFileName.isEmpty());
+    ASSERT_EQ(form.Bitmap32List1.Count(), 1);
+    const TBitmap32& splash = form.Bitmap32List1.Bitmap(0);
+    ASSERT_EQ(splash.Width(), 320);
+    ASSERT_EQ(splash.Height(), 576);
+    for (std::size_t k = 0; k < splash.PixelCount(); ++k)
+        ASSERT_EQ(AlphaComponent(splash.Bits()[k]), 255) << "pixel " << k;
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), splash);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+struct OpenCase {
+    const char* name;
+    qint64 fileSize;
+    int height;
+};
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FramewickOpenTest : public FramewickTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(FramewickOpenTest, ShowsTheWholeRowsAndFollowsTheirHeight) {
+    const OpenCase& c = GetParam();
+    const QByteArray bytes = stripBytes(c.fileSize);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(file);
+
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].kind, FileDialogKind::Open);
+    EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Gravemoor movie subs|*.RGB"));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+
+    EXPECT_EQ(form.SubsFileName, file);
+    EXPECT_EQ(form.SubsSize.Width, 320);
+    EXPECT_EQ(form.SubsSize.Height, c.height);
+    EXPECT_EQ(form.SubsSize.PixelCount, 320 * c.height - 1);
+    EXPECT_EQ(form.SubsPaintBox->geometry(), QRect(8, 8, 320, c.height));
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
+    EXPECT_TRUE(form.Button2->isEnabled());
+    EXPECT_TRUE(form.Button3->isEnabled());
+    EXPECT_EQ(form.size(), QSize(413, 591));
+
+    // The window's own background shows below a short strip.
+    const QImage shown = form.grab().toImage();
+    if (c.height + 8 + 4 < 591) {
+        EXPECT_EQ(shown.pixelColor(20, 8 + c.height + 4), form.palette().color(QPalette::Window));
+    }
+    if (c.height > 0) {
+        EXPECT_EQ(shown.pixel(8 + 5, 8), form.SubsPaintBox->Buffer().Pixel(5, 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, FramewickOpenTest,
+                         ::testing::Values(OpenCase{"Empty", 0, 0}, OpenCase{"ShortOfARow", 959, 0},
+                                           OpenCase{"PartialLastRow", 960 * 3 + 5, 3},
+                                           OpenCase{"HundredRows", 960 * 100, 100},
+                                           OpenCase{"ThousandRows", 960 * 1000, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FramewickTest, CancelledOpenChangesNothing) {
+    dialogs.fileAnswers.push_back(std::nullopt);
+    form.Button1->click();
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_TRUE(form.SubsFileName.isEmpty());
+    EXPECT_FALSE(form.Button2->isEnabled());
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), form.Bitmap32List1.Bitmap(0));
+}
+
+TEST_F(FramewickTest, FailedOpenShowsTheErrorAndKeepsTheStripOnShow) {
+    const QByteArray bytes = stripBytes(960 * 48);
+    const QString first = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(first);
+    const QString missing = path(QStringLiteral("MISSING.RGB"));
+    open(missing);
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const grave::ui::MessageRequest& box = dialogs.messages[0];
+    EXPECT_EQ(box.kind, MessageKind::Error);
+    EXPECT_EQ(box.caption, kTitle);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(missing)))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(QLatin1Char('.')));
+    // Import must still write to the strip the user sees.
+    EXPECT_EQ(form.SubsFileName, first);
+    EXPECT_EQ(form.SubsSize.Height, 48);
+    EXPECT_EQ(form.SubsPaintBox->height(), 48);
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
+}
+
+TEST_F(FramewickTest, FailedFirstOpenLeavesExportAndImportDisabled) {
+    open(path(QStringLiteral("MISSING.RGB")));
+    EXPECT_EQ(dialogs.texts(MessageKind::Error).size(), 1);
+    EXPECT_TRUE(form.SubsFileName.isEmpty());
+    EXPECT_FALSE(form.Button2->isEnabled());
+    EXPECT_FALSE(form.Button3->isEnabled());
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), form.Bitmap32List1.Bitmap(0));
+}
+
+struct SuggestionCase {
+    const char* name;
+    const char* fileName;
+    const char* suggestion;
+};
+void PrintTo(const SuggestionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FramewickSuggestionTest : public FramewickTest,
+                                public ::testing::WithParamInterface<SuggestionCase> {};
+
+TEST_P(FramewickSuggestionTest, ExportSuggestsTheNameLessItsLastFourCharacters) {
+    const SuggestionCase& c = GetParam();
+    open(strip(QString::fromLatin1(c.fileName), stripBytes(960 * 2)));
+    form.SaveDialog1.FileName = QStringLiteral("/somewhere/earlier.bmp");
+    exportTo(std::nullopt);
+    ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+    const grave::ui::FileDialogRequest& save = dialogs.fileRequests[1];
+    EXPECT_EQ(save.kind, FileDialogKind::Save);
+    EXPECT_EQ(save.filter, QStringLiteral("Bitmap|*.bmp"));
+    EXPECT_EQ(save.defaultExt, QStringLiteral("bmp"));
+    EXPECT_EQ(save.fileName, QString::fromLatin1(c.suggestion));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FramewickSuggestionTest,
+    ::testing::Values(SuggestionCase{"WithExtension", "SUB01.RGB", "SUB01"},
+                      SuggestionCase{"LowerCaseExtension", "movie07.rgb", "movie07"},
+                      SuggestionCase{"FourCharacters", "ABCD", ""},
+                      SuggestionCase{"ThreeCharacters", "ABC", ""},
+                      SuggestionCase{"FiveCharacters", "ABCDE", "A"},
+                      SuggestionCase{"DotsInside", "intro.part2.RGB", "intro.part2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FramewickTest, ExportWritesEveryRowEvenBelowTheWindow) {
+    const QByteArray bytes = stripBytes(960 * 1000 + 17);
+    open(strip(QStringLiteral("LONG.RGB"), bytes));
+    const QString bmp = path(QStringLiteral("LONG.bmp"));
+    exportTo(bmp);
+    EXPECT_TRUE(dialogs.messages.empty());
+    const QByteArray written = readBytes(bmp);
+    EXPECT_EQ(written, grave::encodeBmp(decoded(bytes)));
+    EXPECT_EQ(written.size(), 134 + 4 * 320 * 1000);
+}
+
+TEST_F(FramewickTest, CancelledExportWritesNothing) {
+    open(strip(QStringLiteral("SUB01.RGB"), stripBytes(960 * 4)));
+    exportTo(std::nullopt);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("SUB01.RGB")});
+}
+
+TEST_F(FramewickTest, FailedExportShowsTheErrorAndKeepsTheStrip) {
+    const QByteArray bytes = stripBytes(960 * 4);
+    open(strip(QStringLiteral("SUB01.RGB"), bytes));
+    const QString bmp = path(QStringLiteral("no-such-folder/SUB01.bmp"));
+    exportTo(bmp);
+    const QStringList errors = dialogs.texts(MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file \"%1\".").arg(bmp)))
+        << errors[0].toStdString();
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
+    EXPECT_EQ(readBytes(path(QStringLiteral("SUB01.RGB"))), bytes);
+}
+
+TEST_F(FramewickTest, ConfirmedImportRewritesTheStripAndShowsItReadBack) {
+    const QString file = strip(QStringLiteral("SUB01.RGB"), stripBytes(960 * 48 + 300));
+    open(file);
+    TBitmap32 picture = grave::test::patternBitmap(320, 48);  // alpha varies
+    const QString bmp = path(QStringLiteral("edited.bmp"));
+    picture.SaveToFile(bmp);
+    import(bmp, true);
+
+    ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs.fileRequests[1].kind, FileDialogKind::Open);
+    EXPECT_EQ(dialogs.fileRequests[1].filter, QStringLiteral("Bitmap|*.bmp"));
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Rewrite subs file?"));
+
+    const QByteArray written = readBytes(file);
+    EXPECT_EQ(written.size(), 960 * 48);
+    EXPECT_EQ(written, grave::encodeSubs(picture));
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(written));
+    EXPECT_EQ(form.SubsFileName, file);
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+TEST_F(FramewickTest, UnchangedExportImportsToTheSameBytes) {
+    const QByteArray bytes = stripBytes(960 * 48);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(file);
+    const QString bmp = path(QStringLiteral("SUB01.bmp"));
+    exportTo(bmp);
+    import(bmp, true);
+    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(dialogs.texts(MessageKind::Confirmation).size(), 1);
+}
+
+struct RefusedSize {
+    const char* name;
+    int width, height;
+};
+void PrintTo(const RefusedSize& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FramewickRefusedSizeTest : public FramewickTest,
+                                 public ::testing::WithParamInterface<RefusedSize> {};
+
+TEST_P(FramewickRefusedSizeTest, WrongSizeIsRefusedBeforeAnyQuestion) {
+    const QByteArray bytes = stripBytes(960 * 48 + 7);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(file);
+    const QString bmp = path(QStringLiteral("wrong.bmp"));
+    TBitmap32(GetParam().width, GetParam().height).SaveToFile(bmp);
+    import(bmp, std::nullopt);
+
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, MessageKind::Plain);
+    EXPECT_EQ(dialogs.messages[0].caption, kTitle);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Wrong image size! Must be 320x48!"));
+    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FramewickRefusedSizeTest,
+                         ::testing::Values(RefusedSize{"OneColumnTooMany", 321, 48},
+                                           RefusedSize{"OneRowTooMany", 320, 49},
+                                           RefusedSize{"OneRowTooFew", 320, 47},
+                                           RefusedSize{"PageSized", 256, 192}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FramewickTest, NoToTheQuestionWritesNothing) {
+    const QByteArray bytes = stripBytes(960 * 48 + 7);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(file);
+    const QString bmp = path(QStringLiteral("edited.bmp"));
+    grave::test::patternBitmap(320, 48).SaveToFile(bmp);
+    import(bmp, false);
+    EXPECT_EQ(dialogs.texts(MessageKind::Confirmation),
+              QStringList{QStringLiteral("Rewrite subs file?")});
+    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
+}
+
+TEST_F(FramewickTest, CancelledImportDialogAsksNothingAndWritesNothing) {
+    const QByteArray bytes = stripBytes(960 * 48);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(file);
+    dialogs.fileAnswers.push_back(std::nullopt);
+    form.Button3->click();
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(form.SubsFileName, file);
+}
+
+TEST_F(FramewickTest, RefusedWriteLeavesTheStripFileAndTheWindowAsTheyWere) {
+    const QByteArray bytes = stripBytes(960 * 48 + 7);
+    const QString file = strip(QStringLiteral("LOCKED.RGB"), bytes);
+    open(file);
+    grave::test::makeReadOnly(file);
+    const QString bmp = path(QStringLiteral("edited.bmp"));
+    grave::test::patternBitmap(320, 48).SaveToFile(bmp);
+    import(bmp, true);
+
+    const QStringList errors = dialogs.texts(MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0],
+              QStringLiteral("Cannot create file \"%1\". The file is read-only.").arg(file));
+    EXPECT_EQ(dialogs.messages.back().caption, kTitle);
+    EXPECT_EQ(readBytes(file), bytes);
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
+}
+
+TEST_F(FramewickTest, UnreadablePictureIsReportedBeforeAnyQuestion) {
+    const QByteArray bytes = stripBytes(960 * 48);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(file);
+    const QString bmp = path(QStringLiteral("broken.bmp"));
+    writeBytes(bmp, "BM this is no picture");
+    import(bmp, std::nullopt);
+    EXPECT_EQ(dialogs.texts(MessageKind::Error),
+              QStringList{QStringLiteral("Unsupported stream format.")});
+    EXPECT_TRUE(dialogs.texts(MessageKind::Confirmation).isEmpty());
+    EXPECT_EQ(readBytes(file), bytes);
+}
+
+TEST_F(FramewickTest, StripOfNoRowsHasNothingToExportOrImport) {
+    const QString file = strip(QStringLiteral("SHORT.RGB"), stripBytes(500));
+    open(file);
+    form.Button2->click();
+    form.Button3->click();
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);  // the Open dialog only
+    EXPECT_EQ(dialogs.texts(MessageKind::Plain),
+              QStringList({QStringLiteral("The subs file has no rows!"),
+                           QStringLiteral("The subs file has no rows!")}));
+    EXPECT_EQ(readBytes(file), stripBytes(500));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("SHORT.RGB")});
+}
+
+TEST_F(FramewickTest, SecondStripReplacesTheFirstForImport) {
+    const QByteArray first = stripBytes(960 * 48, 1);
+    const QByteArray second = stripBytes(960 * 20, 2);
+    const QString firstFile = strip(QStringLiteral("SUB01.RGB"), first);
+    const QString secondFile = strip(QStringLiteral("SUB02.RGB"), second);
+    open(firstFile);
+    open(secondFile);
+    EXPECT_EQ(form.SubsSize.Height, 20);
+    EXPECT_EQ(form.SubsPaintBox->height(), 20);
+
+    const QString old = path(QStringLiteral("old.bmp"));
+    TBitmap32(320, 48).SaveToFile(old);
+    import(old, std::nullopt);
+    EXPECT_EQ(dialogs.texts(MessageKind::Plain),
+              QStringList{QStringLiteral("Wrong image size! Must be 320x20!")});
+
+    TBitmap32 picture(320, 20);
+    picture.Clear(Color32(10, 20, 30));
+    const QString fits = path(QStringLiteral("fits.bmp"));
+    picture.SaveToFile(fits);
+    import(fits, true);
+    EXPECT_EQ(readBytes(secondFile), grave::encodeSubs(picture));
+    EXPECT_EQ(readBytes(firstFile), first);
+}
+
+TEST_F(FramewickTest, AboutShowsTheSameDialogEachTime) {
+    form.Button4->click();
+    form.Button4->click();
+    ASSERT_EQ(dialogs.modals.size(), 2u);
+    EXPECT_EQ(dialogs.modals[0], &about);
+    EXPECT_EQ(dialogs.modals[1], &about);
+    EXPECT_EQ(about.Label1->text(), kTitle);
+}
+
+}  // namespace

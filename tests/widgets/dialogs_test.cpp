@@ -1,0 +1,187 @@
+#include "dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <ostream>
+
+#include "error.h"
+#include "file_dialog.h"
+#include "scripted_dialogs.h"
+
+namespace {
+
+using grave::ui::FileDialogKind;
+using grave::ui::MessageKind;
+
+struct FullStopCase {
+    const char* name;
+    const char* message;
+    const char* shown;
+};
+void PrintTo(const FullStopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ErrorBoxTextTest : public ::testing::TestWithParam<FullStopCase> {};
+
+TEST_P(ErrorBoxTextTest, AddsAFullStopUnlessTheLastCharacterSortsAtOrBelowOne) {
+    EXPECT_EQ(grave::ui::errorBoxText(QString::fromUtf8(GetParam().message)),
+              QString::fromUtf8(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxTextTest,
+    ::testing::Values(
+        FullStopCase{"Letter", "Unsupported stream format", "Unsupported stream format."},
+        FullStopCase{"FullStop", "Done.", "Done."}, FullStopCase{"Exclamation", "Stop!", "Stop!"},
+        FullStopCase{"ClosingBracket", "(read-only)", "(read-only)"},
+        FullStopCase{"Comma", "a,", "a,"}, FullStopCase{"Question", "Why?", "Why?."},
+        FullStopCase{"Slash", "/tmp/", "/tmp/."}, FullStopCase{"Colon", "Reason:", "Reason:."},
+        FullStopCase{"QuoteMark", "file \"x\"", "file \"x\""},
+        FullStopCase{"NonAscii", "Fichier \xC3\xA9", "Fichier \xC3\xA9."},
+        FullStopCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunHandlerTest, FailureEndsTheHandlerAndShowsTheErrorBox) {
+    grave::ui::ScriptedDialogs dialogs;
+    grave::ui::setApplicationTitle(QStringLiteral("Gravemoor PSX ZERAD.PIX Editor"));
+    bool after = false;
+    grave::ui::runHandler(nullptr, [&] {
+        throw grave::Error(QStringLiteral("Cannot open file \"x\". No such file or directory"));
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Gravemoor PSX ZERAD.PIX Editor"));
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Cannot open file \"x\". No such file or directory."));
+
+    grave::ui::runHandler(nullptr, [] { throw std::runtime_error("plain failure"); });
+    EXPECT_EQ(dialogs.texts(MessageKind::Error).last(), QStringLiteral("plain failure."));
+
+    grave::ui::runHandler(nullptr, [&] { after = true; });
+    EXPECT_TRUE(after);
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST(FileDialogTest, KeepsTheNameLastChosenAndACancelKeepsIt) {
+    grave::ui::ScriptedDialogs dialogs;
+    TFileDialog dialog(FileDialogKind::Save, QStringLiteral("BitMap|*.bmp"), QStringLiteral("bmp"));
+    dialogs.fileAnswers = {QStringLiteral("/tmp/a.bmp"), std::nullopt};
+    EXPECT_TRUE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.FileName, QStringLiteral("/tmp/a.bmp"));
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialog.FileName, QStringLiteral("/tmp/a.bmp"));
+    ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs.fileRequests[0].fileName, QString());
+    EXPECT_EQ(dialogs.fileRequests[1].fileName, QStringLiteral("/tmp/a.bmp"));
+    EXPECT_EQ(dialogs.fileRequests[1].defaultExt, QStringLiteral("bmp"));
+}
+
+TEST(ScriptedDialogsTest, UnexpectedQuestionsAreCountedAndAnsweredNo) {
+    grave::ui::ScriptedDialogs dialogs;
+    EXPECT_FALSE(grave::ui::confirm(nullptr, QStringLiteral("Really?")));
+    TFileDialog dialog(FileDialogKind::Open);
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    EXPECT_EQ(dialogs.unanswered, 2);
+    EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Confirm"));
+}
+
+TEST(ScriptedDialogsTest, RestoresTheSeamBeforeIt) {
+    grave::ui::DialogSeam* const before = &grave::ui::dialogSeam();
+    {
+        grave::ui::ScriptedDialogs outer;
+        {
+            grave::ui::ScriptedDialogs inner;
+            EXPECT_EQ(&grave::ui::dialogSeam(), &inner);
+        }
+        EXPECT_EQ(&grave::ui::dialogSeam(), &outer);
+    }
+    EXPECT_EQ(&grave::ui::dialogSeam(), before);
+}
+
+TEST(NameFiltersTest, PairsBecomeQtFilters) {
+    EXPECT_EQ(grave::ui::nameFiltersOf(QStringLiteral("Bitmap|*.bmp")),
+              QStringList{QStringLiteral("Bitmap (*.bmp)")});
+    EXPECT_EQ(grave::ui::nameFiltersOf(QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")),
+              QStringList(
+                  {QStringLiteral("GM ZERAD (ZERAD.PIX)"), QStringLiteral("Other name (*.PIX)")}));
+    EXPECT_EQ(grave::ui::nameFiltersOf(QStringLiteral("Pictures|*.bmp;*.png")),
+              QStringList{QStringLiteral("Pictures (*.bmp *.png)")});
+}
+
+// The real boxes: looked at while open, then answered as a user would.
+template <typename Widget, typename Check>
+void whenShown(Check check) {
+    QTimer::singleShot(0, [check] {
+        auto* widget = qobject_cast<Widget*>(QApplication::activeModalWidget());
+        ASSERT_NE(widget, nullptr);
+        check(*widget);
+    });
+}
+
+TEST(QtDialogsTest, ConfirmationIsYesNoWithYesTheDefault) {
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString caption, text;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        caption = box.windowTitle();
+        text = box.text();
+        if (box.defaultButton()) defaultButton = box.standardButton(box.defaultButton());
+        EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(grave::ui::confirm(nullptr, QStringLiteral("Rewrite subs file?")));
+    EXPECT_EQ(caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(text, QStringLiteral("Rewrite subs file?"));
+    EXPECT_EQ(defaultButton, QMessageBox::Yes);
+
+    whenShown<QMessageBox>([](QMessageBox& box) { box.defaultButton()->click(); });
+    EXPECT_TRUE(grave::ui::confirm(nullptr, QStringLiteral("Again?")));
+}
+
+TEST(QtDialogsTest, ErrorBoxHasTitleIconAndOk) {
+    grave::ui::setApplicationTitle(QStringLiteral("Gravemoor MDEC Subtitle Converter"));
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        caption = box.windowTitle();
+        text = box.text();
+        icon = box.icon();
+        EXPECT_EQ(box.standardButtons(), QMessageBox::Ok);
+        box.button(QMessageBox::Ok)->click();
+    });
+    grave::ui::showError(nullptr, QStringLiteral("Unsupported stream format"));
+    EXPECT_EQ(caption, QStringLiteral("Gravemoor MDEC Subtitle Converter"));
+    EXPECT_EQ(text, QStringLiteral("Unsupported stream format."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST(QtDialogsTest, SaveDialogTakesFilterExtensionAndNameAndNeverAsksToReplace) {
+    QStringList filters;
+    QString suffix;
+    bool confirmsOverwrite = true;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        suffix = dialog.defaultSuffix();
+        confirmsOverwrite = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+        mode = dialog.acceptMode();
+        dialog.reject();
+    });
+    TFileDialog dialog(FileDialogKind::Save, QStringLiteral("Bitmap|*.bmp"), QStringLiteral("bmp"));
+    dialog.FileName = QStringLiteral("SUB01");
+    EXPECT_FALSE(dialog.Execute(nullptr));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Bitmap (*.bmp)")});
+    EXPECT_EQ(suffix, QStringLiteral("bmp"));
+    EXPECT_FALSE(confirmsOverwrite);
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.FileName, QStringLiteral("SUB01"));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace grave::about {
+// The author's name and web address, shown by both programs.
+inline constexpr char AuthorName[] = "Gravemoor fan translators";
+inline constexpr char AuthorAddress[] = "https://gravemoor-translation.example.org";
+
+// The address as the link shows it: without its scheme.
+QString addressWithoutScheme(const QString& address);
+}  // namespace grave::about
+
+// The About dialog of both programs; they differ only in the title.
+// Created hidden at start-up and shown modally from "?" again and again.
+class TAboutForm : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TAboutForm(const QString& title, QWidget* parent = nullptr);
+
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* LinkLabel1;
+    QPushButton* Button1;
+
+    void Button1Click();
+    void LinkLabel1LinkClick(const QString& Link);
+};

@@ -1,0 +1,130 @@
+#include "dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <exception>
+#include <new>
+
+#include "error.h"
+
+namespace grave::ui {
+namespace {
+
+class QtDialogs final : public DialogSeam {
+  public:
+    std::optional<QString> askFile(QWidget* owner, const FileDialogRequest& request) override {
+        QFileDialog dialog(owner);
+        const bool save = request.kind == FileDialogKind::Save;
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        // Replacing a file never asks first, in either program.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setNameFilters(nameFiltersOf(request.filter));
+        if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
+        if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
+    }
+
+    bool showMessage(QWidget* owner, const MessageRequest& request) override {
+        QMessageBox box(owner);
+        box.setWindowTitle(request.caption);
+        box.setText(request.text);
+        box.setTextFormat(Qt::PlainText);
+        switch (request.kind) {
+            case MessageKind::Plain:
+                box.setIcon(QMessageBox::NoIcon);
+                box.setStandardButtons(QMessageBox::Ok);
+                break;
+            case MessageKind::Confirmation:
+                box.setIcon(QMessageBox::Question);
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                box.setDefaultButton(QMessageBox::Yes);
+                break;
+            case MessageKind::Error:
+                box.setIcon(QMessageBox::Critical);
+                box.setStandardButtons(QMessageBox::Ok);
+                break;
+        }
+        const int answer = box.exec();
+        return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+    }
+
+    void showModal(QDialog& dialog) override { dialog.exec(); }
+};
+
+QtDialogs& qtDialogs() {
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+DialogSeam* current = nullptr;
+QString& title() {
+    static QString text;
+    return text;
+}
+
+}  // namespace
+
+DialogSeam& dialogSeam() {
+    return current ? *current : qtDialogs();
+}
+
+DialogSeam* installDialogSeam(DialogSeam* seam) {
+    DialogSeam* before = current;
+    current = seam;
+    return before;
+}
+
+void setApplicationTitle(const QString& text) {
+    title() = text;
+}
+QString applicationTitle() {
+    return title();
+}
+
+void showMessage(QWidget* owner, const QString& text) {
+    dialogSeam().showMessage(owner, {MessageKind::Plain, applicationTitle(), text});
+}
+
+bool confirm(QWidget* owner, const QString& question) {
+    return dialogSeam().showMessage(
+        owner, {MessageKind::Confirmation, QStringLiteral("Confirm"), question});
+}
+
+void showError(QWidget* owner, const QString& message) {
+    dialogSeam().showMessage(owner,
+                             {MessageKind::Error, applicationTitle(), errorBoxText(message)});
+}
+
+QString errorBoxText(const QString& message) {
+    if (message.isEmpty() || message.back() <= QLatin1Char('.')) return message;
+    return message + QLatin1Char('.');
+}
+
+QStringList nameFiltersOf(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        result << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return result;
+}
+
+void runHandler(QWidget* owner, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Error& e) {
+        showError(owner, e.message());
+    } catch (const std::bad_alloc&) {
+        showError(owner, QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        showError(owner, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+}  // namespace grave::ui

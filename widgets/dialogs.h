@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace grave::ui {
+
+// Every file dialog, message box and modal form of both programs passes
+// through one DialogSeam, so that tests can answer them without a person.
+
+enum class FileDialogKind { Open, Save };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    // Pairs of description and pattern, all separated by "|":
+    // "Bitmap|*.bmp", "GM ZERAD|ZERAD.PIX|Other name|*.PIX".
+    QString filter;
+    // Given to a name typed without an extension; empty for none.
+    QString defaultExt;
+    // The name the dialog starts with.
+    QString fileName;
+};
+
+enum class MessageKind {
+    Plain,         // text and OK
+    Confirmation,  // Yes and No, Yes the default
+    Error,         // error icon and OK
+};
+
+struct MessageRequest {
+    MessageKind kind = MessageKind::Plain;
+    QString caption;
+    QString text;
+};
+
+class DialogSeam {
+  public:
+    virtual ~DialogSeam() = default;
+    // The chosen file's full path, or nullopt when cancelled.
+    virtual std::optional<QString> askFile(QWidget* owner, const FileDialogRequest& request) = 0;
+    // True for Yes (or OK); any other answer is false.
+    virtual bool showMessage(QWidget* owner, const MessageRequest& request) = 0;
+    // Shows `dialog` modally; its result is not used.
+    virtual void showModal(QDialog& dialog) = 0;
+};
+
+// The seam in use: Qt's dialogs unless another one is installed.
+DialogSeam& dialogSeam();
+// Installs `seam` (nullptr: Qt's dialogs again) and returns the one before.
+DialogSeam* installDialogSeam(DialogSeam* seam);
+
+// Caption of plain messages and of the error box; each program sets it at
+// start-up to its window caption.
+void setApplicationTitle(const QString& title);
+QString applicationTitle();
+
+// A plain message box with OK, captioned with the application title.
+void showMessage(QWidget* owner, const QString& text);
+// "Confirm" with Yes and No; true only for Yes.
+bool confirm(QWidget* owner, const QString& question);
+// The default error box: the application title, `message` with a full stop
+// added (see errorBoxText), an error icon and OK.
+void showError(QWidget* owner, const QString& message);
+// `message` with a full stop added unless its last character is a full stop
+// or sorts below one ("Done!" stays, "Done?" becomes "Done?.").
+QString errorBoxText(const QString& message);
+
+// The filter as Qt's file dialog takes it: "Bitmap|*.bmp" -> {"Bitmap (*.bmp)"}.
+QStringList nameFiltersOf(const QString& filter);
+
+// Runs one command handler. A failure leaves the handler at once and is
+// shown in the default error box; the program then waits for the next
+// command. Every handler of both programs runs through here.
+void runHandler(QWidget* owner, const std::function<void()>& handler);
+
+}  // namespace grave::ui

@@ -1,0 +1,9 @@
+#include "file_dialog.h"
+
+bool TFileDialog::Execute(QWidget* owner) {
+    const std::optional<QString> chosen =
+        grave::ui::dialogSeam().askFile(owner, {Kind, Filter, DefaultExt, FileName});
+    if (!chosen) return false;
+    FileName = *chosen;
+    return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "dialogs.h"
+
+class QWidget;
+
+// An open or save file dialog as the windows declare them: its filter,
+// default extension and the file name last chosen, which it opens with again.
+class TFileDialog {
+  public:
+    explicit TFileDialog(grave::ui::FileDialogKind kind, QString filter = {},
+                         QString defaultExt = {})
+        : Kind(kind), Filter(std::move(filter)), DefaultExt(std::move(defaultExt)) {}
+
+    // Shows the dialog through the dialog seam. On a choice FileName is its
+    // full path and the result is true; a cancel leaves FileName alone.
+    bool Execute(QWidget* owner);
+
+    grave::ui::FileDialogKind Kind;
+    QString Filter;
+    QString DefaultExt;
+    QString FileName;
+};

@@ -1,0 +1,49 @@
+#include "scripted_dialogs.h"
+
+#include <QDialog>
+#include <QStringList>
+
+namespace grave::ui {
+
+ScriptedDialogs::ScriptedDialogs() : previous_(installDialogSeam(this)) {}
+
+ScriptedDialogs::~ScriptedDialogs() {
+    installDialogSeam(previous_);
+}
+
+std::optional<QString> ScriptedDialogs::askFile(QWidget*, const FileDialogRequest& request) {
+    fileRequests.push_back(request);
+    std::optional<QString> answer;
+    if (fileAnswers.empty()) {
+        ++unanswered;
+    } else {
+        answer.swap(fileAnswers.front());
+        fileAnswers.pop_front();
+    }
+    return answer;
+}
+
+bool ScriptedDialogs::showMessage(QWidget*, const MessageRequest& request) {
+    messages.push_back(request);
+    if (request.kind != MessageKind::Confirmation) return true;
+    if (confirmAnswers.empty()) {
+        ++unanswered;
+        return false;
+    }
+    const bool yes = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return yes;
+}
+
+void ScriptedDialogs::showModal(QDialog& dialog) {
+    modals.push_back(&dialog);
+}
+
+QStringList ScriptedDialogs::texts(MessageKind kind) const {
+    QStringList result;
+    for (const MessageRequest& m : messages)
+        if (m.kind == kind) result << m.text;
+    return result;
+}
+
+}  // namespace grave::ui
