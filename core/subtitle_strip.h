@@ -49,9 +49,9 @@ bool fitsSubs(const TBitmap32& picture, const TSubsSize& size);
 
 namespace detail {
 // The pixel loops on their own: `count` pixels of three bytes r, g, b to
-// opaque colours and back. `portable` leaves out the x86 byte shuffle.
-void decodeRgbPixels(const uchar* src, TColor32* dst, qint64 count, bool portable = false);
-void encodeRgbPixels(const TColor32* src, uchar* dst, qint64 count, bool portable = false);
+// opaque colours and back.
+void decodeRgbPixels(const uchar* src, TColor32* dst, qint64 count);
+void encodeRgbPixels(const TColor32* src, uchar* dst, qint64 count);
 }  // namespace detail
 
 }  // namespace grave

@@ -68,26 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"ThousandRows", 960 * 1000, 1000, 320 * 1000 - 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Both pixel loops against the plain definition, for every count around the
-// groups of four pixels they work in.
-TEST(SubsPixelLoopsTest, EveryPathMatchesThePlainDefinition) {
+// Both pixel loops for small and odd counts, none included.
+TEST(SubsPixelLoopsTest, ConvertEveryPixelAndNoMore) {
     for (const qint64 count : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 31, 320, 1001}) {
         const QByteArray bytes = stripBytes(3 * count);
         const auto* raw = reinterpret_cast<const uchar*>(bytes.constData());
         std::vector<TColor32> expected(static_cast<std::size_t>(count));
         for (qint64 k = 0; k < count; ++k)
             expected[std::size_t(k)] = Color32(raw[3 * k], raw[3 * k + 1], raw[3 * k + 2], 255);
-        for (const bool portable : {false, true}) {
-            std::vector<TColor32> colours(static_cast<std::size_t>(count), 0);
-            grave::detail::decodeRgbPixels(raw, colours.data(), count, portable);
-            EXPECT_EQ(colours, expected) << count << (portable ? " portable" : "");
-            // Alpha must not reach the bytes.
-            for (TColor32& c : colours) c &= 0x7FFFFFFF;
-            QByteArray back(qsizetype(3 * count), '\x5A');
-            grave::detail::encodeRgbPixels(colours.data(), reinterpret_cast<uchar*>(back.data()),
-                                           count, portable);
-            EXPECT_EQ(back, bytes) << count << (portable ? " portable" : "");
-        }
+        std::vector<TColor32> colours(static_cast<std::size_t>(count), 0);
+        grave::detail::decodeRgbPixels(raw, colours.data(), count);
+        EXPECT_EQ(colours, expected) << count;
+        // Alpha must not reach the bytes.
+        for (TColor32& c : colours) c &= 0x7FFFFFFF;
+        QByteArray back(qsizetype(3 * count), '\x5A');
+        grave::detail::encodeRgbPixels(colours.data(), reinterpret_cast<uchar*>(back.data()),
+                                       count);
+        EXPECT_EQ(back, bytes) << count;
     }
 }
 
