@@ -12,6 +12,7 @@
 #include "page_archive.h"
 #include "page_archive_fixture.h"
 #include "png_file.h"
+#include "subtitle_strip.h"
 #include "test_support.h"
 #include "tim_file.h"
 #include "write_faults.h"
@@ -76,6 +77,11 @@ const std::vector<Writer>& writers() {
              static const QByteArray original = grave::test::makeArchiveBytes();
              const grave::PageArchive archive = grave::PageArchive::FromBytes(original);
              grave::exportTimFile(archive, 5, path);
+             return std::function<void()>();
+         }},
+        {"SubtitleStrip",
+         [](const QString& path) {
+             grave::saveSubsFile(grave::test::patternBitmap(320, 4), path);
              return std::function<void()>();
          }},
     };

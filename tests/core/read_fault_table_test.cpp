@@ -1,0 +1,122 @@
+// Every reader of the core under every read fault: the user sees the path
+// and the reason, and nothing in memory changes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "bitmap32.h"
+#include "error.h"
+#include "page_archive.h"
+#include "page_archive_fixture.h"
+#include "subtitle_strip.h"
+#include "test_support.h"
+#include "tim_file.h"
+
+namespace {
+
+struct Reader {
+    const char* name;
+    // Reads `path` (which throws) and checks that what it would have
+    // changed is as it was.
+    std::function<void(const QString& path)> read;
+};
+void PrintTo(const Reader& r, std::ostream* os) {
+    *os << r.name;
+}
+
+struct ReadFault {
+    const char* name;
+    std::function<QString(const QTemporaryDir&)> prepare;
+    bool needsNonRoot = false;
+};
+void PrintTo(const ReadFault& f, std::ostream* os) {
+    *os << f.name;
+}
+
+const std::vector<Reader>& readers() {
+    static const std::vector<Reader> list = {
+        {"Bmp",
+         [](const QString& path) {
+             TBitmap32 bitmap;
+             bitmap.LoadFromFile(path);
+         }},
+        {"PageArchive", [](const QString& path) { grave::PageArchive::Load(path); }},
+        {"TimImport",
+         [](const QString& path) {
+             static const QByteArray original = grave::test::makeArchiveBytes();
+             grave::PageArchive archive = grave::PageArchive::FromBytes(original);
+             try {
+                 grave::importTimFile(archive, 7, path);
+             } catch (...) {
+                 EXPECT_EQ(archive.Bytes(), original);
+                 throw;
+             }
+         }},
+        {"SubtitleStrip",
+         [](const QString& path) {
+             TBitmap32 shown = grave::test::patternBitmap(320, 2);
+             const TBitmap32 before = shown;
+             try {
+                 grave::loadSubsFile(path, shown);
+             } catch (...) {
+                 EXPECT_EQ(shown, before);
+                 throw;
+             }
+         }},
+    };
+    return list;
+}
+
+const std::vector<ReadFault>& readFaults() {
+    static const std::vector<ReadFault> list = {
+        {"MissingFile",
+         [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("missing")); }},
+        {"MissingFolder",
+         [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("no/such/file")); }},
+        {"FolderInstead",
+         [](const QTemporaryDir& d) {
+             QDir(d.path()).mkdir(QStringLiteral("folder"));
+             return d.filePath(QStringLiteral("folder"));
+         }},
+        {"NoReadPermission",
+         [](const QTemporaryDir& d) {
+             const QString p = d.filePath(QStringLiteral("locked"));
+             grave::test::writeBytes(p, QByteArray(64, 'x'));
+             QFile::setPermissions(p, QFileDevice::WriteOwner);
+             return p;
+         },
+         true},
+    };
+    return list;
+}
+
+class ReadFaultTableTest : public ::testing::TestWithParam<std::tuple<Reader, ReadFault>> {};
+
+TEST_P(ReadFaultTableTest, ReportsThePathAndChangesNothing) {
+    const auto& [reader, fault] = GetParam();
+    // Root reads any file whatever its permissions.
+    if (fault.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    QTemporaryDir dir;
+    const QString path = fault.prepare(dir);
+    try {
+        reader.read(path);
+        FAIL() << "read without an error";
+    } catch (const grave::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file \"") + path + "\". "))
+            << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadFaultTableTest,
+                         ::testing::Combine(::testing::ValuesIn(readers()),
+                                            ::testing::ValuesIn(readFaults())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+}  // namespace
