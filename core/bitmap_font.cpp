@@ -8,9 +8,7 @@ namespace grave {
 BitmapFont::BitmapFont() : BitmapFont(TQXPrefs(QStringList()), {}) {}
 
 BitmapFont::BitmapFont(TQXPrefs prefs, std::vector<TBitmap32> glyphs)
-    : prefs_(std::move(prefs)),
-      glyphs_(std::move(glyphs)),
-      index_(0x10000, -1) {
+    : prefs_(std::move(prefs)), glyphs_(std::move(glyphs)), index_(0x10000, -1) {
     // Later entries overwrite earlier ones, so the last match wins as in
     // GetKeyIndex. Keys that are not one code unit are never looked up.
     const int count = std::min(prefs_.ItemsCount, int(glyphs_.size()));
@@ -20,7 +18,9 @@ BitmapFont::BitmapFont(TQXPrefs prefs, std::vector<TBitmap32> glyphs)
     }
 }
 
-QString fontTablePath(const QString& appDir) { return appDir + QStringLiteral("/font/font.txt"); }
+QString fontTablePath(const QString& appDir) {
+    return appDir + QStringLiteral("/font/font.txt");
+}
 
 BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing) {
     const QString tablePath = fontTablePath(appDir);

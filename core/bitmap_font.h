@@ -12,14 +12,14 @@ namespace grave {
 
 // The character table font/font.txt is missing: the page editor cannot run.
 class FontTableMissing : public Error {
-public:
+  public:
     FontTableMissing() : Error(QStringLiteral("font.txt is missing!")) {}
 };
 
 // The bitmap font: the character table and one glyph image per table entry,
 // in entry order. A glyph whose file was missing is an empty bitmap.
 class BitmapFont {
-public:
+  public:
     BitmapFont();
     BitmapFont(TQXPrefs prefs, std::vector<TBitmap32> glyphs);
 
@@ -30,7 +30,7 @@ public:
     // table built once, since the renderer asks for every character typed.
     int GlyphIndex(char16_t c) const { return index_[c]; }
 
-private:
+  private:
     TQXPrefs prefs_;
     std::vector<TBitmap32> glyphs_;
     std::vector<int> index_;

@@ -6,18 +6,21 @@
 
 namespace grave {
 
-qint64 centredColumn(qint64 width) { return (kTextAreaWidth - width) / 2 + 1; }
+qint64 centredColumn(qint64 width) {
+    return (kTextAreaWidth - width) / 2 + 1;
+}
 
 // One column further right than the width alone would put it, so the line's
 // last pixel column falls on column 224, just outside the text area.
-qint64 rightAlignedColumn(qint64 width) { return kTextAreaWidth + 1 - width; }
+qint64 rightAlignedColumn(qint64 width) {
+    return kTextAreaWidth + 1 - width;
+}
 
 namespace {
 
 // Draws the line's glyphs onto `line` (already black) and returns its width,
 // which keeps growing past the bitmap's edge.
-qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font,
-                   TBitmap32& line) {
+qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32& line) {
     const std::vector<TBitmap32>& glyphs = font.Glyphs();
     qint64 x = 0;
     for (qsizetype i = start; i < text.size(); ++i) {
@@ -68,8 +71,7 @@ void renderPageText(const QStringList& lines, const BitmapFont& font, TBitmap32&
         y += kLinePitch;
     }
     textArea.DrawTo(pageImage, kTextAreaLeft, kTextAreaTop);
-    if (preview)
-        pageImage.DrawTo(*preview, preview->BoundsRect(), pageImage.BoundsRect());
+    if (preview) pageImage.DrawTo(*preview, preview->BoundsRect(), pageImage.BoundsRect());
 }
 
 }  // namespace grave

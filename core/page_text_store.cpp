@@ -28,9 +28,10 @@ PageTexts decodeTextFile(const QByteArray& bytes) {
         const int number = strToInt(line.mid(1));
         // -1 is the "no page" of the format: lines under it are dropped.
         if (number < -1 || number >= kPageCount)
-            throw Error(QStringLiteral("The page header \"%1\" names no page: pages run from 0 to %2")
-                            .arg(line)
-                            .arg(kPageCount - 1));
+            throw Error(
+                QStringLiteral("The page header \"%1\" names no page: pages run from 0 to %2")
+                    .arg(line)
+                    .arg(kPageCount - 1));
         target = number;
     }
     return texts;

@@ -24,8 +24,8 @@ QString decodeAutomatic(const QByteArray& bytes) {
         encoding = QStringDecoder::Utf16BE;
         view = view.sliced(2);
     }
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::ConvertInitialBom |
-                                         QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(
+        encoding, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     return decoder.decode(view);
 }
 
@@ -56,7 +56,9 @@ TQXPrefs::TQXPrefs(const QString& PrefsIn, bool UTF8) : UseUTF8(UTF8) {
     ParsePrefs();
 }
 
-TQXPrefs::TQXPrefs(const QStringList& PrefsIn) : PrefsList(PrefsIn) { ParsePrefs(); }
+TQXPrefs::TQXPrefs(const QStringList& PrefsIn) : PrefsList(PrefsIn) {
+    ParsePrefs();
+}
 
 QString TQXPrefs::TrimControls(const QString& text) {
     qsizetype begin = 0, end = text.size();
@@ -109,9 +111,13 @@ QString TQXPrefs::GetKeyAt(int Index) const {
     return Keys[Index];
 }
 
-int TQXPrefs::GetKeyIndex(const QString& Key) const { return int(Keys.lastIndexOf(Key)); }
+int TQXPrefs::GetKeyIndex(const QString& Key) const {
+    return int(Keys.lastIndexOf(Key));
+}
 
-int TQXPrefs::GetValueInt(const QString& Key) const { return grave::strToInt(GetValue(Key)); }
+int TQXPrefs::GetValueInt(const QString& Key) const {
+    return grave::strToInt(GetValue(Key));
+}
 
 TRect TQXPrefs::GetValueRect(const QString& Key) const {
     const auto n = numberList<4>(GetValue(Key));

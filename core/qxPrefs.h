@@ -24,7 +24,7 @@ struct TPoint {
 // match. Keys and values are trimmed of code units 0 to 32 and then have
 // their "$CHARn" escapes decoded.
 class TQXPrefs {
-public:
+  public:
     // Reads the file at `PrefsIn`: as UTF-8 (a byte-order mark is skipped)
     // when `UTF8` is true, else by its byte-order mark (UTF-8, UTF-16 LE or
     // BE) or, without one, in the system locale's encoding. Throws
@@ -65,7 +65,7 @@ public:
     bool UseUTF8 = false;
     int ItemsCount = 0;
 
-private:
+  private:
     void ParsePrefs();
 
     QStringList PrefsList;

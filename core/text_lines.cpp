@@ -7,14 +7,16 @@
 namespace grave {
 
 QString invalidUtf8Message() {
-    return QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page");
+    return QStringLiteral(
+        "No mapping for the Unicode character exists in the target multi-byte code page");
 }
 
 QString decodeUtf8Strictly(const QByteArray& bytes) {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
     // Only the one mark is skipped; a second one is text.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(view);
     if (decoder.hasError()) throw Error(invalidUtf8Message());
     return text;
