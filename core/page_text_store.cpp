@@ -17,12 +17,12 @@ QByteArray encodeTextFile(const PageTexts& texts) {
 }
 
 PageTexts decodeTextFile(const QByteArray& bytes) {
-    const QStringList lines = splitLines(decodeUtf8Strictly(bytes));
+    QStringList lines = decodeUtf8Lines(bytes);
     PageTexts texts;
     int target = -1;
-    for (const QString& line : lines) {
+    for (QString& line : lines) {
         if (!line.startsWith(u'#')) {
-            if (target >= 0) texts[std::size_t(target)].append(line);
+            if (target >= 0) texts[std::size_t(target)].append(std::move(line));
             continue;
         }
         const int number = strToInt(line.mid(1));

@@ -52,7 +52,7 @@ std::array<int, N> numberList(const QString& value) {
 
 TQXPrefs::TQXPrefs(const QString& PrefsIn, bool UTF8) : UseUTF8(UTF8) {
     const QByteArray bytes = grave::readWholeFile(PrefsIn);
-    PrefsList = grave::splitLines(UTF8 ? grave::decodeUtf8Strictly(bytes) : decodeAutomatic(bytes));
+    PrefsList = UTF8 ? grave::decodeUtf8Lines(bytes) : grave::splitLines(decodeAutomatic(bytes));
     ParsePrefs();
 }
 

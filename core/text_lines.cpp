@@ -1,6 +1,8 @@
 #include "text_lines.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
 
 #include "error.h"
 
@@ -11,42 +13,47 @@ QString invalidUtf8Message() {
         "No mapping for the Unicode character exists in the target multi-byte code page");
 }
 
-QString decodeUtf8Strictly(const QByteArray& bytes) {
+QStringList decodeUtf8Lines(const QByteArray& bytes) {
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
+    if (!view.isValidUtf8()) throw Error(invalidUtf8Message());
     // Only the one mark is skipped; a second one is text.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
                                                      QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(view);
-    if (decoder.hasError()) throw Error(invalidUtf8Message());
-    return text;
+    return splitLines(decoder.decode(view));
 }
 
 QStringList splitLines(const QString& text) {
     QStringList lines;
-    const qsizetype n = text.size();
-    const QChar* s = text.constData();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] != u'\r' && s[i] != u'\n') continue;
-        lines.append(text.mid(start, i - start));
-        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
-        start = i + 1;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    lines.reserve(std::count(p, end, u'\n') + 1);
+    while (p < end) {
+        const char16_t* q = p;
+        while (q < end && *q != u'\r' && *q != u'\n') ++q;
+        lines.append(QString(reinterpret_cast<const QChar*>(p), q - p));
+        if (q == end) break;
+        if (*q == u'\r' && q + 1 < end && q[1] == u'\n') ++q;
+        p = q + 1;
     }
-    if (start < n) lines.append(text.mid(start));
     return lines;
 }
 
 QByteArray encodeUtf8Lines(const QStringList& lines) {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
     qsizetype size = 3;
-    for (const QString& line : lines) size += line.size() * 3 + 2;
-    QByteArray bytes;
-    bytes.reserve(size);
-    bytes.append("\xEF\xBB\xBF");
+    for (const QString& line : lines) size += encoder.requiredSpace(line.size()) + 2;
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    *out++ = '\xEF';
+    *out++ = '\xBB';
+    *out++ = '\xBF';
     for (const QString& line : lines) {
-        bytes.append(line.toUtf8());
-        bytes.append("\r\n");
+        out = encoder.appendToBuffer(out, line);
+        *out++ = '\r';
+        *out++ = '\n';
     }
+    bytes.truncate(out - bytes.data());
     return bytes;
 }
 

@@ -9,9 +9,10 @@ namespace grave {
 // The text files we write are UTF-8 with a byte-order mark and CR LF after
 // every line; these helpers read and write that form.
 
-// Decodes UTF-8 after skipping one leading byte-order mark. Any malformed
-// sequence throws grave::Error with invalidUtf8Message().
-QString decodeUtf8Strictly(const QByteArray& bytes);
+// Skips one leading byte-order mark, checks that the rest is UTF-8 (any
+// malformed sequence throws grave::Error with invalidUtf8Message()) and
+// splits it into lines as splitLines does.
+QStringList decodeUtf8Lines(const QByteArray& bytes);
 QString invalidUtf8Message();
 
 // Splits at CR LF, a lone CR or a lone LF; a break at the very end of the
