@@ -16,8 +16,6 @@ constexpr int kLinePitch = 16;
 constexpr int kSpaceAdvance = 7;
 constexpr int kTextAreaLeft = 16;
 constexpr int kTextAreaTop = 1;
-constexpr int kPageWidth = 256;
-constexpr int kPageHeight = 192;
 constexpr int kPreviewWidth = 512;
 constexpr int kPreviewHeight = 384;
 

@@ -5,11 +5,12 @@
 #include <QStringList>
 #include <array>
 
+#include "page_archive.h"
+
 namespace grave {
 
-constexpr int kPageCount = 92;
-
-// The texts of all pages, one list of lines per page, indexed 0 to 91.
+// The texts of all pages of the archive, one list of lines per page,
+// indexed 0 to 91.
 using PageTexts = std::array<QStringList, kPageCount>;
 
 // The text file: UTF-8 with a byte-order mark, CR LF after every line; for

@@ -14,6 +14,19 @@ const char kUsage[] =
     "  convert IN OUT    Read any picture (BMP in all its forms, PNG, TIFF, ICO, ...)\n"
     "                    and write it as a 32-bit BMP, or as PNG when OUT ends in .png.\n"
     "\n"
+    "  page export ARCHIVE PAGE OUT   (PAGE: 0 to 91, as in the archive)\n"
+    "                    Write one page of the page archive (ZERAD.PIX): as a TIM file\n"
+    "                    when OUT ends in .tim, else decoded as a BMP (.bmp) or PNG (.png).\n"
+    "  page export ARCHIVE --all DIR [--format tim|bmp|png]\n"
+    "                    Write all 92 pages as DIR/page-00.tim to page-91.tim (default\n"
+    "                    TIM), or .bmp or .png.\n"
+    "  page import ARCHIVE PAGE IN\n"
+    "                    Copy a .tim file into the page (palette and pixels), or encode\n"
+    "                    any 256 x 192 picture with the page's own palette and report how\n"
+    "                    many pixels had a colour not in it (they become index 0). The\n"
+    "                    archive is then rewritten once, safely.\n"
+    "                    PAGE is a page number from 0 to 91, as in the archive.\n"
+    "\n"
     "  --help            Show this text.\n"
     "\n"
     "Errors are printed on stderr and end the program with a non-zero exit code.\n";
@@ -41,6 +54,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
             return 0;
         }
         if (command == QStringLiteral("convert")) return convertCommand(rest, out, err);
+        if (command == QStringLiteral("page")) return pageCommand(rest, out, err);
         throw UsageError("unknown command '" + command.toStdString() + "'");
     } catch (const UsageError& e) {
         err << "gravetool: " << e.what() << "\nTry 'gravetool --help'.\n";

@@ -15,12 +15,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err);
 // A command line that does not fit its command; the text goes to stderr with
 // a pointer to --help.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Each command; throws UsageError or grave::Error.
 int convertCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // Writes `bitmap` as PNG when `path` ends in .png (any case), else as BMP.
 void writePicture(const TBitmap32& bitmap, const QString& path);

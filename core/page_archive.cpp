@@ -1,0 +1,172 @@
+#include "page_archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "bitmap32.h"
+#include "error.h"
+#include "file_io.h"
+
+namespace grave {
+namespace {
+
+constexpr TColor32 kRgbMask = 0x00FFFFFF;
+// Decoded palette colours never have these bits set.
+constexpr TColor32 kLowBits = 0x00070707;
+constexpr quint8 kNoMatch = 0xFF;
+
+constexpr int psxKey(TColor32 c) {
+    return int(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
+}
+
+}  // namespace
+
+quint8 GetColorIndex(const PagePalette& palette, quint8 r, quint8 g, quint8 b) {
+    const TColor32 wanted = Color32(r, g, b, 0);
+    quint8 result = 0;
+    for (int i = 0; i < 16; ++i)
+        if ((palette[i] & kRgbMask) == wanted) result = quint8(i);
+    return result;
+}
+
+PageArchive PageArchive::Load(const QString& fileName) {
+    return FromBytes(readWholeFile(fileName), fileName);
+}
+
+PageArchive PageArchive::FromBytes(QByteArray bytes, const QString& fileName) {
+    if (bytes.size() < kPageArchiveSize)
+        throw Error(QStringLiteral("The page archive \"%1\" is too short: it holds %2 bytes, "
+                                   "but %3 pages need %4 bytes")
+                        .arg(fileName)
+                        .arg(bytes.size())
+                        .arg(kPageCount)
+                        .arg(kPageArchiveSize));
+    return PageArchive(std::move(bytes));
+}
+
+void PageArchive::checkPage(int page) const {
+    if (page < 0 || page >= kPageCount)
+        throw Error(QStringLiteral("Page %1 does not exist: pages are numbered 0 to %2")
+                        .arg(page)
+                        .arg(kPageCount - 1));
+    // Only a default-constructed archive can be short; FromBytes refuses the rest.
+    if (bytes_.size() < kPageArchiveSize) throw Error(QStringLiteral("No page archive is loaded"));
+}
+
+PagePalette PageArchive::Palette(int page) const {
+    checkPage(page);
+    const auto* p = reinterpret_cast<const quint8*>(bytes_.constData() + PagePaletteOffset(page));
+    PagePalette palette;
+    for (int i = 0; i < 16; ++i) palette[i] = DecodePsxColor(quint16(p[2 * i] | p[2 * i + 1] << 8));
+    return palette;
+}
+
+void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) const {
+    palette = Palette(page);
+    image.SetSize(kPageWidth, kPageHeight);
+    // Both pixels of every possible byte, so each byte is one lookup.
+    std::array<std::array<TColor32, 2>, 256> pairs;
+    for (int v = 0; v < 256; ++v) pairs[v] = {palette[v & 15], palette[v >> 4]};
+    const auto* source = reinterpret_cast<const quint8*>(bytes_.constData());
+    for (int row = 0; row < kPageHeight; ++row) {
+        const quint8* in = source + PageRowOffset(page, row);
+        TColor32* out = image.ScanLine(row);
+        for (int i = 0; i < kPageRowBytes; i += 4) {
+            std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
+            std::memcpy(out + 2 * i + 2, pairs[in[i + 1]].data(), 8);
+            std::memcpy(out + 2 * i + 4, pairs[in[i + 2]].data(), 8);
+            std::memcpy(out + 2 * i + 6, pairs[in[i + 3]].data(), 8);
+        }
+    }
+}
+
+qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalette& palette) {
+    checkPage(page);
+    // Palette colours decoded from the archive have the low three bits of
+    // every channel clear, so a table over the other 15 bits answers every
+    // pixel of that form; other pixels, and palettes of other colours, take
+    // the plain scan. Rising order lets the highest index win, as in
+    // GetColorIndex.
+    std::array<quint8, 1 << 15> table;
+    table.fill(kNoMatch);
+    for (int i = 0; i < 16; ++i)
+        if ((palette[i] & kLowBits) == 0) table[psxKey(palette[i])] = quint8(i);
+
+    qint64 unmatched = 0;
+    const auto scan = [&](TColor32 c) -> unsigned {
+        for (int i = 15; i >= 0; --i)
+            if (((palette[i] ^ c) & kRgbMask) == 0) return unsigned(i);
+        ++unmatched;
+        return 0;
+    };
+    const auto slowIndex = [&](TColor32 c) -> unsigned {
+        if ((c & kLowBits) == 0) {
+            const quint8 index = table[psxKey(c)];
+            if (index != kNoMatch) return index;
+            ++unmatched;
+            return 0;
+        }
+        return scan(c);
+    };
+
+    const qint64 byteCount = std::min<qint64>(qint64(image.PixelCount()) / 2, kPagePixelBytes);
+    const TColor32* pixels = image.Bits();
+    auto* target = reinterpret_cast<quint8*>(bytes_.data());
+    for (qint64 done = 0, row = 0; done < byteCount; ++row) {
+        const qint64 count = std::min<qint64>(kPageRowBytes, byteCount - done);
+        quint8* out = target + PageRowOffset(page, int(row));
+        for (qint64 i = 0; i < count; ++i, pixels += 2) {
+            const TColor32 left = pixels[0], right = pixels[1];
+            if (((left | right) & kLowBits) == 0) {
+                const unsigned l = table[psxKey(left)], r = table[psxKey(right)];
+                // Both found: neither is kNoMatch.
+                if ((l | r) < 16) {
+                    out[i] = quint8(r << 4 | l);
+                    continue;
+                }
+            }
+            const unsigned l = slowIndex(left);
+            out[i] = quint8(slowIndex(right) << 4 | l);
+        }
+        done += count;
+    }
+    return unmatched;
+}
+
+QByteArray PageArchive::PaletteBytes(int page) const {
+    checkPage(page);
+    return bytes_.mid(PagePaletteOffset(page), kPagePaletteBytes);
+}
+
+QByteArray PageArchive::PixelBytes(int page) const {
+    checkPage(page);
+    QByteArray result(kPagePixelBytes, Qt::Uninitialized);
+    for (int row = 0; row < kPageHeight; ++row)
+        std::memcpy(result.data() + row * kPageRowBytes,
+                    bytes_.constData() + PageRowOffset(page, row), kPageRowBytes);
+    return result;
+}
+
+void PageArchive::ReplacePaletteBytes(int page, QByteArrayView bytes) {
+    checkPage(page);
+    const qsizetype count = std::min<qsizetype>(bytes.size(), kPagePaletteBytes);
+    if (count > 0)
+        std::memcpy(bytes_.data() + PagePaletteOffset(page), bytes.data(), size_t(count));
+}
+
+void PageArchive::ReplacePixelBytes(int page, QByteArrayView bytes) {
+    checkPage(page);
+    const qsizetype total = std::min<qsizetype>(bytes.size(), kPagePixelBytes);
+    for (qsizetype done = 0; done < total; done += kPageRowBytes) {
+        const qsizetype count = std::min<qsizetype>(kPageRowBytes, total - done);
+        std::memcpy(bytes_.data() + PageRowOffset(page, int(done / kPageRowBytes)),
+                    bytes.data() + done, size_t(count));
+    }
+}
+
+void PageArchive::Save(const QString& fileName) const {
+    if (bytes_.isEmpty()) throw Error(QStringLiteral("No page archive is loaded"));
+    writeFileSafely(fileName, bytes_);
+}
+
+}  // namespace grave

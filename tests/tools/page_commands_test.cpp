@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <ostream>
+
+#include "bitmap32.h"
+#include "bmp_file.h"
+#include "gravetool_commands.h"
+#include "page_archive.h"
+#include "page_archive_fixture.h"
+#include "png_file.h"
+#include "test_support.h"
+#include "tim_file.h"
+
+namespace {
+
+using namespace grave;
+using grave::test::makeArchiveBytes;
+using grave::test::readBytes;
+using grave::test::writeBytes;
+
+struct RunResult {
+    int code;
+    QString out, err;
+};
+
+RunResult runTool(const QStringList& args) {
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int code = grave::tool::run(args, o, e);
+    o.flush();
+    e.flush();
+    return {code, out, err};
+}
+
+class PageCommandsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        archivePath = dir.filePath(QStringLiteral("ZERAD.PIX"));
+        original = makeArchiveBytes(kPageArchiveSize + 123, 11);
+        writeBytes(archivePath, original);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    TBitmap32 decoded(int page) const {
+        PagePalette palette;
+        TBitmap32 image;
+        PageArchive::FromBytes(original).DecodePage(page, palette, image);
+        return image;
+    }
+
+    QTemporaryDir dir;
+    QString archivePath;
+    QByteArray original;
+};
+
+TEST_F(PageCommandsTest, ExportsOnePageByTheSuffixOfOut) {
+    const PageArchive archive = PageArchive::FromBytes(original);
+    ASSERT_EQ(runTool({"page", "export", archivePath, "7", path("p.tim")}).code, 0);
+    EXPECT_TRUE(readBytes(path("p.tim")) == encodeTim(archive, 7));
+
+    const RunResult bmp = runTool({"page", "export", archivePath, "91", path("p.BMP")});
+    ASSERT_EQ(bmp.code, 0) << bmp.err.toStdString();
+    EXPECT_TRUE(readBytes(path("p.BMP")) == encodeBmp(decoded(91)));
+
+    ASSERT_EQ(runTool({"page", "export", archivePath, "0", path("p.png")}).code, 0);
+    TBitmap32 back;
+    back.Assign(QImage(path("p.png")));
+    EXPECT_EQ(back, decoded(0));
+    EXPECT_TRUE(readBytes(archivePath) == original);
+}
+
+struct AllCase {
+    const char* name;
+    QStringList options;
+    const char* suffix;
+};
+void PrintTo(const AllCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PageExportAllTest : public PageCommandsTest, public testing::WithParamInterface<AllCase> {};
+
+TEST_P(PageExportAllTest, WritesAllPagesNumberedFromZero) {
+    const QString out = path(QStringLiteral("pages/new"));
+    const RunResult r =
+        runTool(QStringList{"page", "export", archivePath, "--all", out} + GetParam().options);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString suffix = QString::fromLatin1(GetParam().suffix);
+    const QStringList files = QDir(out).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 92);
+    EXPECT_EQ(files.first(), "page-00." + suffix);
+    EXPECT_EQ(files.last(), "page-91." + suffix);
+    const PageArchive archive = PageArchive::FromBytes(original);
+    for (int page : {0, 1, 9, 10, 90, 91}) {
+        const QString file = QDir(out).filePath(
+            QStringLiteral("page-%1.").arg(page, 2, 10, QLatin1Char('0')) + suffix);
+        if (suffix == QLatin1String("tim")) {
+            EXPECT_TRUE(readBytes(file) == encodeTim(archive, page)) << page;
+        } else if (suffix == QLatin1String("bmp")) {
+            EXPECT_TRUE(readBytes(file) == encodeBmp(decoded(page))) << page;
+        } else {
+            TBitmap32 back;
+            back.Assign(QImage(file));
+            EXPECT_EQ(back, decoded(page)) << page;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PageExportAllTest,
+                         testing::Values(AllCase{"DefaultTim", {}, "tim"},
+                                         AllCase{"Tim", {"--format", "tim"}, "tim"},
+                                         AllCase{"Bmp", {"--format", "bmp"}, "bmp"},
+                                         AllCase{"PngJoined", {"--format=png"}, "png"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Export then import of the TIM gives back the very same archive file.
+TEST_F(PageCommandsTest, TimExportThenImportLeavesTheArchiveByteIdentical) {
+    for (int page : {0, 1, 46, 91}) {
+        const QString tim = path(QStringLiteral("page-%1.tim").arg(page));
+        ASSERT_EQ(runTool({"page", "export", archivePath, QString::number(page), tim}).code, 0);
+        const RunResult r = runTool({"page", "import", archivePath, QString::number(page), tim});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("into page %1").arg(page)));
+    }
+    EXPECT_TRUE(readBytes(archivePath) == original);
+}
+
+TEST_F(PageCommandsTest, TimImportReplacesPaletteAndPixels) {
+    const QString tim = path(QStringLiteral("from-3.tim"));
+    ASSERT_EQ(runTool({"page", "export", archivePath, "3", tim}).code, 0);
+    ASSERT_EQ(runTool({"page", "import", archivePath, "60", tim}).code, 0);
+    const PageArchive after = PageArchive::Load(archivePath);
+    EXPECT_TRUE(encodeTim(after, 60) == readBytes(tim));
+    EXPECT_TRUE(encodeTim(after, 61) == encodeTim(PageArchive::FromBytes(original), 61));
+}
+
+TEST_F(PageCommandsTest, PictureImportOfTheDecodedPageChangesNoByte) {
+    for (const char* name : {"page.png", "page.bmp"}) {
+        ASSERT_EQ(runTool({"page", "export", archivePath, "12", path(name)}).code, 0);
+        const RunResult r = runTool({"page", "import", archivePath, "12", path(name)});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("(written as index 0): 0\n")))
+            << r.out.toStdString();
+    }
+    EXPECT_TRUE(readBytes(archivePath) == original);
+}
+
+TEST_F(PageCommandsTest, PictureImportEncodesWithThePagesPaletteAndCountsStrangers) {
+    const PageArchive before = PageArchive::FromBytes(original);
+    const PagePalette palette = before.Palette(33);
+    TBitmap32 picture(256, 192);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x) picture.SetPixel(x, y, palette[(x + y) % 16]);
+    int strangers = 0;
+    for (int x = 0; x < 256; x += 3, ++strangers) picture.SetPixel(x, 100, 0xFF010203);
+    picture.SaveToFile(path("in.bmp"));
+
+    const RunResult r = runTool({"page", "import", archivePath, "33", path("in.bmp")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("(written as index 0): %1\n").arg(strangers)))
+        << r.out.toStdString();
+
+    PageArchive expected = PageArchive::FromBytes(original);
+    EXPECT_EQ(expected.EncodePage(picture, 33, palette), strangers);
+    EXPECT_TRUE(readBytes(archivePath) == expected.Bytes());
+}
+
+TEST_F(PageCommandsTest, RefusesAPictureThatIsNotAPageAndWritesNothing) {
+    TBitmap32(256, 191).SaveToFile(path("small.bmp"));
+    const RunResult r = runTool({"page", "import", archivePath, "0", path("small.bmp")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is 256 x 191 pixels, but a page is 256 x 192")))
+        << r.err.toStdString();
+    EXPECT_TRUE(readBytes(archivePath) == original);
+}
+
+TEST_F(PageCommandsTest, RefusesAShortTimAndWritesNothing) {
+    writeBytes(path("short.tim"), QByteArray(51, 'x'));
+    const RunResult r = runTool({"page", "import", archivePath, "0", path("short.tim")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("is too short: it holds 51 bytes")))
+        << r.err.toStdString();
+    EXPECT_TRUE(readBytes(archivePath) == original);
+}
+
+TEST_F(PageCommandsTest, RefusesAShortArchiveAndWritesNothing) {
+    const QByteArray shortArchive = original.left(kPageArchiveSize - 1984);
+    writeBytes(archivePath, shortArchive);
+    const QString tim = path("page.tim");
+    writeBytes(tim, QByteArray(24640, 'x'));
+    const QByteArray timBytes = readBytes(tim);
+    for (const QStringList& args :
+         {QStringList{"page", "export", archivePath, "0", path("out.tim")},
+          QStringList{"page", "export", archivePath, "--all", path("all")},
+          QStringList{"page", "import", archivePath, "0", tim}}) {
+        const RunResult r = runTool(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(
+            r.err.contains(QStringLiteral("\"%1\" is too short: it holds 2353216 bytes, but 92 "
+                                          "pages need 2355200 bytes")
+                               .arg(archivePath)))
+            << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("out.tim")));
+    EXPECT_FALSE(QFile::exists(path("all")));
+    EXPECT_TRUE(readBytes(archivePath) == shortArchive);
+    EXPECT_TRUE(readBytes(tim) == timBytes);
+}
+
+TEST_F(PageCommandsTest, ReadOnlyArchiveIsNotReplaced) {
+    ASSERT_EQ(runTool({"page", "export", archivePath, "4", path("p.tim")}).code, 0);
+    grave::test::makeReadOnly(archivePath);
+    const RunResult r = runTool({"page", "import", archivePath, "5", path("p.tim")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot create file \"%1\".").arg(archivePath)));
+    EXPECT_TRUE(readBytes(archivePath) == original);
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList args;  // ARCHIVE stands for the archive's path
+};
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PageUsageTest : public PageCommandsTest, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(PageUsageTest, BadCommandLineIsAUsageErrorAndWritesNothing) {
+    QStringList args = GetParam().args;
+    args.replaceInStrings(QStringLiteral("ARCHIVE"), archivePath);
+    args.replaceInStrings(QStringLiteral("DIR/"), dir.path() + "/");
+    const RunResult r = runTool(QStringList{"page"} + args);
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Try 'gravetool --help'.")));
+    EXPECT_TRUE(readBytes(archivePath) == original);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"ZERAD.PIX"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageUsageTest,
+    testing::Values(
+        UsageCase{"NoAction", {}}, UsageCase{"UnknownAction", {"list", "ARCHIVE"}},
+        UsageCase{"PagePastTheEnd", {"export", "ARCHIVE", "92", "DIR/p.tim"}},
+        UsageCase{"NegativePage", {"export", "ARCHIVE", "-1", "DIR/p.tim"}},
+        UsageCase{"PageNotANumber", {"export", "ARCHIVE", "x", "DIR/p.tim"}},
+        UsageCase{"PageWithSign", {"import", "ARCHIVE", "+3", "DIR/p.tim"}},
+        UsageCase{"PageCountedFromOne", {"import", "ARCHIVE", "92", "DIR/p.tim"}},
+        UsageCase{"UnknownSuffix", {"export", "ARCHIVE", "3", "DIR/p.jpg"}},
+        UsageCase{"NoSuffix", {"export", "ARCHIVE", "3", "DIR/p"}},
+        UsageCase{"MissingOut", {"export", "ARCHIVE", "3"}},
+        UsageCase{"FormatWithoutAll", {"export", "ARCHIVE", "3", "DIR/p.tim", "--format", "bmp"}},
+        UsageCase{"UnknownFormat", {"export", "ARCHIVE", "--all", "DIR/x", "--format", "gif"}},
+        UsageCase{"FormatWithoutValue", {"export", "ARCHIVE", "--all", "DIR/x", "--format"}},
+        UsageCase{"AllWithPage", {"export", "ARCHIVE", "3", "--all", "DIR/x"}},
+        UsageCase{"UnknownOption", {"export", "ARCHIVE", "--every", "DIR/x"}},
+        UsageCase{"ImportMissingIn", {"import", "ARCHIVE", "3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageHelpTest, HelpNamesThePageCommandsAndTheirNumbering) {
+    const RunResult help = runTool({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("page export ARCHIVE PAGE OUT")));
+    EXPECT_TRUE(
+        help.out.contains(QStringLiteral("page export ARCHIVE --all DIR [--format tim|bmp|png]")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("page import ARCHIVE PAGE IN")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("0 to 91")));
+}
+
+// ImageMagick reads TIM files on its own; it must see every exported page as
+// a 256 x 192 picture of the page's colours. It widens 5-bit channels as
+// (v << 3) | (v >> 2), so the top five bits of every channel are compared.
+TEST_F(PageCommandsTest, ImageMagickReadsEveryExportedTim) {
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    if (convert.isEmpty() || identify.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+
+    const QString out = path(QStringLiteral("tims"));
+    ASSERT_EQ(runTool({"page", "export", archivePath, "--all", out}).code, 0);
+    QStringList files;
+    for (int page = 0; page < kPageCount; ++page)
+        files << QDir(out).filePath(
+            QStringLiteral("page-%1.tim").arg(page, 2, 10, QLatin1Char('0')));
+
+    QProcess sizes;
+    sizes.start(identify, QStringList{"-format", "%w x %h\\n"} + files);
+    ASSERT_TRUE(sizes.waitForFinished(60000));
+    ASSERT_EQ(sizes.exitCode(), 0) << sizes.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromLatin1(sizes.readAllStandardOutput()),
+              QStringLiteral("256 x 192\n").repeated(92));
+
+    for (int page = 0; page < kPageCount; ++page) {
+        QProcess pixels;
+        pixels.start(convert, {files[page], QStringLiteral("rgb:-")});
+        ASSERT_TRUE(pixels.waitForFinished(60000));
+        const QByteArray rgb = pixels.readAllStandardOutput();
+        ASSERT_EQ(rgb.size(), 256 * 192 * 3) << page;
+        const TBitmap32 image = decoded(page);
+        for (int i = 0; i < kPagePixelCount; ++i) {
+            const TColor32 c = image.Bits()[i];
+            const auto* p = reinterpret_cast<const quint8*>(rgb.constData() + 3 * i);
+            ASSERT_EQ(p[0] >> 3, RedComponent(c) >> 3) << page << " " << i;
+            ASSERT_EQ(p[1] >> 3, GreenComponent(c) >> 3) << page << " " << i;
+            ASSERT_EQ(p[2] >> 3, BlueComponent(c) >> 3) << page << " " << i;
+        }
+    }
+}
+
+}  // namespace
