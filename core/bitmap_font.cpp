@@ -18,16 +18,20 @@ BitmapFont::BitmapFont(TQXPrefs prefs, std::vector<TBitmap32> glyphs)
     }
 }
 
-QString fontTablePath(const QString& appDir) {
-    return appDir + QStringLiteral("/font/font.txt");
+QString fontFolder(const QString& appDir) {
+    return appDir + QStringLiteral("/font");
 }
 
 BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing) {
-    const QString tablePath = fontTablePath(appDir);
+    return loadBitmapFontFolder(fontFolder(appDir), missing);
+}
+
+BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing) {
+    const QString fontDir = folder + QLatin1Char('/');
+    const QString tablePath = fontDir + QStringLiteral("font.txt");
     if (!QFileInfo(tablePath).isFile()) throw FontTableMissing();
     TQXPrefs prefs(tablePath, true);
 
-    const QString fontDir = appDir + QStringLiteral("/font/");
     std::vector<TBitmap32> glyphs(std::size_t(std::max(prefs.ItemsCount, 0)));
     for (int i = 0; i < prefs.ItemsCount; ++i) {
         const QString name = prefs.GetValue(i);

@@ -36,15 +36,18 @@ class BitmapFont {
     std::vector<int> index_;
 };
 
-// <appDir>/font/font.txt
-QString fontTablePath(const QString& appDir);
+// The font folder beside the page editor: <appDir>/font.
+QString fontFolder(const QString& appDir);
 
-// Reads the character table at <appDir>/font/font.txt in UTF-8 mode and every
-// glyph file named by its values, relative to the font folder (a backslash
-// in a name is a folder separator). Each missing glyph file leaves an empty
-// glyph and adds "File <name> not found!" to `missing`, in entry order.
-// Throws FontTableMissing when there is no table, and grave::Error when the
-// table or a glyph file cannot be read.
+// Reads the character table <folder>/font.txt in UTF-8 mode and every glyph
+// file named by its values, relative to the font folder (a backslash in a
+// name is a folder separator). Each missing glyph file leaves an empty glyph
+// and adds "File <name> not found!" to `missing`, in entry order. Throws
+// FontTableMissing when there is no table, and grave::Error when the table or
+// a glyph file cannot be read.
+BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing);
+
+// The page editor's font: loadBitmapFontFolder(fontFolder(appDir), missing).
 BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing);
 
 }  // namespace grave
