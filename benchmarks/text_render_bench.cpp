@@ -5,6 +5,7 @@
 
 #include "bench_support.h"
 #include "bitmap_font.h"
+#include "file_io.h"
 #include "page_renderer.h"
 #include "page_text_store.h"
 
@@ -89,6 +90,14 @@ void BM_SaveTextBaselinePlainWrite(benchmark::State& state) {
     for (auto _ : state) grave::bench::plainWrite(path, bytes, copy);
 }
 
+// Not a baseline: the safe write alone (temporary file, flush, rename) of the
+// same bytes, to show how much of SaveText it takes.
+void BM_SaveTextReferenceSafeWrite(benchmark::State& state) {
+    const QByteArray bytes = grave::encodeTextFile(fullStore());
+    const QString path = scratchPath(QStringLiteral("safe-text.txt"));
+    for (auto _ : state) grave::writeFileSafely(path, bytes);
+}
+
 void BM_LoadText(benchmark::State& state) {
     const QString path = scratchPath(QStringLiteral("load-text.txt"));
     grave::SaveText(fullStore(), path);
@@ -109,6 +118,7 @@ BENCHMARK(BM_RenderTwelveLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTextBaselinePlainWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveTextReferenceSafeWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadTextBaselinePlainRead)->Unit(benchmark::kMicrosecond);
 

@@ -2,7 +2,6 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <algorithm>
 
 #include "error.h"
 
@@ -25,12 +24,13 @@ QStringList decodeUtf8Lines(const QByteArray& bytes) {
 
 QStringList splitLines(const QString& text) {
     QStringList lines;
+    lines.reserve(QStringView(text).count(u'\n') + 1);
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
-    lines.reserve(std::count(p, end, u'\n') + 1);
     while (p < end) {
         const char16_t* q = p;
-        while (q < end && *q != u'\r' && *q != u'\n') ++q;
+        // Everything above CR is text; only then is the code unit compared.
+        while (q < end && (*q > u'\r' || (*q != u'\r' && *q != u'\n'))) ++q;
         lines.append(QString(reinterpret_cast<const QChar*>(p), q - p));
         if (q == end) break;
         if (*q == u'\r' && q + 1 < end && q[1] == u'\n') ++q;
