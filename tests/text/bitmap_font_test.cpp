@@ -18,17 +18,17 @@ TEST(BitmapFontTest, LoadsEveryGlyphInEntryOrderAndReportsTheMissingOne) {
     QStringList missing;
     const grave::BitmapFont font = grave::loadBitmapFont(dir.path(), missing);
     EXPECT_EQ(missing, QStringList{QStringLiteral("File missing.bmp not found!")});
-    const auto& specs = grave::test::tinyFontSpecs();
-    ASSERT_EQ(font.FontPrefs().ItemsCount, int(specs.size()) + 1);
-    ASSERT_EQ(font.Glyphs().size(), specs.size() + 1);
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        EXPECT_EQ(font.GlyphIndex(specs[i].key), int(i));
-        EXPECT_EQ(font.FontPrefs().GetKeyIndex(QString(QChar(specs[i].key))), int(i));
+    const auto& shapes = grave::test::tinyFontShapes();
+    ASSERT_EQ(font.FontPrefs().ItemsCount, int(shapes.size()) + 1);
+    ASSERT_EQ(font.Glyphs().size(), shapes.size() + 1);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        EXPECT_EQ(font.GlyphIndex(shapes[i].key), int(i));
+        EXPECT_EQ(font.FontPrefs().GetKeyIndex(QString(QChar(shapes[i].key))), int(i));
         EXPECT_EQ(font.Glyphs()[i],
-                  grave::test::tinyGlyph(specs[i].key, specs[i].width, specs[i].height));
+                  grave::test::tinyGlyph(shapes[i].key, shapes[i].width, shapes[i].height));
     }
     EXPECT_TRUE(font.Glyphs().back().Empty());
-    EXPECT_EQ(font.GlyphIndex(u'e'), int(specs.size()));
+    EXPECT_EQ(font.GlyphIndex(u'e'), int(shapes.size()));
     EXPECT_EQ(font.GlyphIndex(u'Q'), -1);
 }
 

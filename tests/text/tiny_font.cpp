@@ -15,17 +15,17 @@ TBitmap32 tinyGlyph(char16_t key, int width, int height) {
     return glyph;
 }
 
-const std::vector<GlyphSpec>& tinyFontSpecs() {
-    static const std::vector<GlyphSpec> specs = {{u'A', 5, 15},   {u'B', 3, 15},   {u'*', 4, 15},
-                                                 {u'T', 4, 20},   {u'x', 100, 15}, {u'w', 101, 15},
-                                                 {u'y', 224, 15}, {u'v', 227, 15}, {u'z', 228, 15}};
-    return specs;
+const std::vector<GlyphShape>& tinyFontShapes() {
+    static const std::vector<GlyphShape> shapes = {
+        {u'A', 5, 15},   {u'B', 3, 15},   {u'*', 4, 15},   {u'T', 4, 20},  {u'x', 100, 15},
+        {u'w', 101, 15}, {u'y', 224, 15}, {u'v', 227, 15}, {u'z', 228, 15}};
+    return shapes;
 }
 
 void writeTinyFont(const QString& appDir) {
     QDir(appDir).mkpath(QStringLiteral("font/sub"));
     QByteArray table = "\xEF\xBB\xBF; test font\r\n";
-    for (const GlyphSpec& g : tinyFontSpecs()) {
+    for (const GlyphShape& g : tinyFontShapes()) {
         // Glyph files live in a sub-folder, named with the backslash.
         const QString name = QStringLiteral("g%1.bmp").arg(int(g.key));
         tinyGlyph(g.key, g.width, g.height)
@@ -39,7 +39,8 @@ void writeTinyFont(const QString& appDir) {
 
 std::map<char16_t, TBitmap32> tinyGlyphs() {
     std::map<char16_t, TBitmap32> glyphs;
-    for (const GlyphSpec& g : tinyFontSpecs()) glyphs[g.key] = tinyGlyph(g.key, g.width, g.height);
+    for (const GlyphShape& g : tinyFontShapes())
+        glyphs[g.key] = tinyGlyph(g.key, g.width, g.height);
     return glyphs;
 }
 

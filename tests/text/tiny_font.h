@@ -9,7 +9,7 @@
 
 namespace grave::test {
 
-struct GlyphSpec {
+struct GlyphShape {
     char16_t key;
     int width, height;
 };
@@ -21,7 +21,7 @@ TBitmap32 tinyGlyph(char16_t key, int width, int height);
 // The test font: A 5 x 15, B 3 x 15, * 4 x 15, T 4 x 20 (taller than a line),
 // and glyphs whose widths are the worked positions' widths: x 100, w 101,
 // y 224, v 227, z 228. 'e' names a glyph file that does not exist.
-const std::vector<GlyphSpec>& tinyFontSpecs();
+const std::vector<GlyphShape>& tinyFontShapes();
 
 // Writes the test font into <appDir>/font: one BMP per glyph through
 // TBitmap32::SaveToFile, and font.txt.
