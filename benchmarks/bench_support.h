@@ -14,7 +14,9 @@ inline const QTemporaryDir& scratch() {
     return dir;
 }
 
-inline QString scratchPath(const QString& name) { return scratch().filePath(name); }
+inline QString scratchPath(const QString& name) {
+    return scratch().filePath(name);
+}
 
 // The baseline of every file benchmark: copy the bytes once and write them
 // to a file with no safety net.

@@ -1,7 +1,10 @@
-// Page decode and encode beside a memcpy of the bytes each one produces, and
-// the safe archive save beside a plain write of the same bytes.
+// Page decode and encode beside a memcpy of the bytes each one produces (and,
+// for the encoder, of the colours it reads), and the safe archive save beside
+// a plain write of the same bytes.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <cstring>
 #include <random>
 
@@ -101,6 +104,21 @@ void BM_ArchivePlainWrite(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kPageArchiveSize);
 }
 
+// The plain write once more, flushed to the disk as the safe save does before
+// it replaces the file: shows how much of the save is the flush.
+void BM_ArchivePlainWriteSynced(benchmark::State& state) {
+    const PageArchive archive = randomArchive();
+    const QString path = grave::bench::scratchPath(QStringLiteral("synced.pix"));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(archive.Bytes());
+        file.flush();
+        ::fdatasync(file.handle());
+    }
+    state.SetBytesProcessed(state.iterations() * kPageArchiveSize);
+}
+
 BENCHMARK(BM_PageDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyDecodeOutput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageEncode)->Unit(benchmark::kMicrosecond);
@@ -109,5 +127,6 @@ BENCHMARK(BM_MemcpyEncodeOutput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyEncodeInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchiveSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchivePlainWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArchivePlainWriteSynced)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "bmp_file.h"
 
-TBitmap32::TBitmap32(int width, int height) { SetSize(width, height); }
+TBitmap32::TBitmap32(int width, int height) {
+    SetSize(width, height);
+}
 
 void TBitmap32::SetSize(int width, int height) {
     width = std::max(width, 0);
@@ -16,7 +18,9 @@ void TBitmap32::SetSize(int width, int height) {
     height_ = height;
 }
 
-void TBitmap32::Clear(TColor32 color) { std::fill(pixels_.begin(), pixels_.end(), color); }
+void TBitmap32::Clear(TColor32 color) {
+    std::fill(pixels_.begin(), pixels_.end(), color);
+}
 
 void TBitmap32::DrawTo(TBitmap32& target, int x, int y) const {
     if (Empty() || target.Empty()) return;
@@ -47,9 +51,13 @@ void TBitmap32::DrawTo(TBitmap32& target, const QRect& dest, const QRect& source
     }
 }
 
-void TBitmap32::SaveToFile(const QString& fileName) const { grave::saveBmpFile(*this, fileName); }
+void TBitmap32::SaveToFile(const QString& fileName) const {
+    grave::saveBmpFile(*this, fileName);
+}
 
-void TBitmap32::LoadFromFile(const QString& fileName) { *this = grave::loadBitmapFile(fileName); }
+void TBitmap32::LoadFromFile(const QString& fileName) {
+    *this = grave::loadBitmapFile(fileName);
+}
 
 QImage TBitmap32::ImageView() const {
     if (Empty()) return QImage();

@@ -9,7 +9,7 @@
 
 // A 32-bit bitmap: width x height colours, row-major, top row first.
 class TBitmap32 {
-public:
+  public:
     TBitmap32() = default;
     TBitmap32(int width, int height);
 
@@ -54,7 +54,7 @@ public:
 
     bool operator==(const TBitmap32& other) const = default;
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     std::vector<TColor32> pixels_;

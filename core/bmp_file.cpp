@@ -22,11 +22,15 @@ constexpr quint32 kGreenMask = 0x0000FF00;
 constexpr quint32 kBlueMask = 0x000000FF;
 constexpr quint32 kAlphaMask = 0xFF000000;
 
-quint16 readU16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
+quint16 readU16(const uchar* p) {
+    return quint16(p[0] | (p[1] << 8));
+}
 quint32 readU32(const uchar* p) {
     return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
 }
-qint32 readS32(const uchar* p) { return qint32(readU32(p)); }
+qint32 readS32(const uchar* p) {
+    return qint32(readU32(p));
+}
 
 void putU16(uchar* p, quint16 v) {
     p[0] = uchar(v);
@@ -110,7 +114,7 @@ std::optional<TBitmap32> decodeDirectBmp(const QByteArray& data) {
     if (pos > size || (stride > 0 && (size - pos) / stride < height)) return std::nullopt;
 
     TBitmap32 bitmap{int(width), int(height)};
-    for (qint64 row = 0; row < height; ++row) {
+    for (qint64 row = 0; row < height && width > 0; ++row) {
         const uchar* src = file + pos + row * stride;
         TColor32* dst = bitmap.ScanLine(int(topDown ? row : height - 1 - row));
         if (bitsPerPixel == 24) {
@@ -159,7 +163,8 @@ std::optional<TBitmap32> decodeSixteenBitBmp(const QByteArray& data) {
             for (int i = 0; i < 3; ++i) masks[i] = readU32(info + 40 + 4 * i);
         } else {
             if (kFileHeaderSize + infoSize + 12 > size) return std::nullopt;
-            for (int i = 0; i < 3; ++i) masks[i] = readU32(file + kFileHeaderSize + infoSize + 4 * i);
+            for (int i = 0; i < 3; ++i)
+                masks[i] = readU32(file + kFileHeaderSize + infoSize + 4 * i);
         }
         if (infoSize >= 56) masks[3] = readU32(info + 52);
     }
@@ -235,7 +240,7 @@ QByteArray encodeBmp(const TBitmap32& bitmap) {
     putU32(p + 130, kBlueMask);
     uchar* rows = p + kWrittenHeaderSize;
     const std::size_t rowBytes = std::size_t(w) * 4;
-    for (qint64 y = 0; y < h; ++y)
+    for (qint64 y = 0; y < h && w > 0; ++y)
         std::memcpy(rows + std::size_t(h - 1 - y) * rowBytes, bitmap.ScanLine(int(y)), rowBytes);
     return out;
 }
@@ -267,6 +272,8 @@ TBitmap32 decodeBitmap(const QByteArray& data) {
     return decodeWithImageReaders(data);
 }
 
-TBitmap32 loadBitmapFile(const QString& fileName) { return decodeBitmap(readWholeFile(fileName)); }
+TBitmap32 loadBitmapFile(const QString& fileName) {
+    return decodeBitmap(readWholeFile(fileName));
+}
 
 }  // namespace grave

@@ -9,12 +9,12 @@ namespace grave {
 // or written, a value that cannot be converted. The message is meant for the
 // user and is shown as it stands.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const QString& message)
         : std::runtime_error(message.toStdString()), message_(message) {}
     const QString& message() const noexcept { return message_; }
 
-private:
+  private:
     QString message_;
 };
 

@@ -1,12 +1,70 @@
 #include "file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 #include "error.h"
 
 namespace grave {
+namespace {
+
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes and removes the temporary file unless released.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const QByteArray& targetPath) {
+        const int slash = targetPath.lastIndexOf('/');
+        name_ = targetPath.left(slash + 1) + '.' + targetPath.mid(slash + 1) + ".XXXXXX";
+        fd_ = mkostemp(name_.data(), O_CLOEXEC);
+    }
+    ~TemporaryFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!released_) ::unlink(name_.constData());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const char* name() const { return name_.constData(); }
+    // Returns 0 or the error of closing.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+    void release() { released_ = true; }
+
+  private:
+    QByteArray name_;
+    int fd_ = -1;
+    bool released_ = false;
+};
+
+int writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(std::min<qint64>(size, 1 << 30)));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= written;
+    }
+    return 0;
+}
+
+}  // namespace
 
 QString cannotOpenMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
@@ -18,7 +76,8 @@ QString cannotCreateMessage(const QString& path, const QString& reason) {
 
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
-    if (QFileInfo(path).isDir()) throw Error(cannotOpenMessage(path, QStringLiteral("Is a directory")));
+    if (QFileInfo(path).isDir())
+        throw Error(cannotOpenMessage(path, QStringLiteral("Is a directory")));
     if (!file.open(QIODevice::ReadOnly)) throw Error(cannotOpenMessage(path, file.errorString()));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -31,21 +90,51 @@ void writeFileSafely(const QString& path, const QByteArray& data) {
 }
 
 void writeFileSafely(const QString& path, const char* data, qint64 size) {
-    const QFileInfo info(path);
-    if (info.isDir()) throw Error(cannotCreateMessage(path, QStringLiteral("Is a directory")));
-    // Root may write anywhere, so the owner's write bit is what tells us the
-    // user made the file read-only.
-    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
-        throw Error(cannotCreateMessage(path, QStringLiteral("The file is read-only")));
+    auto fail = [&path](const QString& reason) { throw Error(cannotCreateMessage(path, reason)); };
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw Error(cannotCreateMessage(path, file.errorString()));
-    if (file.write(data, size) != size) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Error(cannotCreateMessage(path, reason));
+    // A link is followed, so that the file it points to is replaced.
+    QString target = path;
+    const QFileInfo link(path);
+    if (link.isSymLink()) target = link.symLinkTarget();
+    const QFileInfo info(target);
+    if (info.isDir()) fail(QStringLiteral("Is a directory"));
+    // Root may write anywhere, so the owner's write bit is what tells us the
+    // user made the file or its folder read-only.
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+        fail(QStringLiteral("The file is read-only"));
+    const QFileInfo folder(info.absolutePath());
+    if (folder.isDir() && !(folder.permissions() & QFileDevice::WriteOwner))
+        fail(QStringLiteral("The folder is read-only"));
+
+    const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
+    struct stat existing {};
+    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+
+    TemporaryFile temporary(targetName);
+    if (!temporary.isOpen()) fail(systemReason(errno));
+    if (exists) {
+        ::fchmod(temporary.fd(), existing.st_mode & 07777);
+        if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
+            // Only root may give the file away; the content matters more.
+        }
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(temporary.fd(), 0666 & ~mask);
     }
-    if (!file.commit()) throw Error(cannotCreateMessage(path, file.errorString()));
+    if (const int error = writeAll(temporary.fd(), data, size)) fail(systemReason(error));
+    if (::fsync(temporary.fd()) != 0) fail(systemReason(errno));
+    if (const int error = temporary.close()) fail(systemReason(error));
+    if (::rename(temporary.name(), targetName.constData()) != 0) fail(systemReason(errno));
+    temporary.release();
+
+    // Make the rename itself durable; a folder that cannot be synced is no failure of the file.
+    const int folderFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
 }
 
 }  // namespace grave

@@ -12,8 +12,8 @@ QByteArray readWholeFile(const QString& path);
 // Replaces the whole content of `path` with `data`, or creates the file.
 // The bytes go to a temporary file beside the target, which then replaces
 // the target, so a failed write leaves an existing file exactly as it was.
-// A target whose owner write permission is cleared is refused, even for
-// root. Throws grave::Error naming the path and the reason.
+// A target, or a folder, whose owner write permission is cleared is refused,
+// even for root. Throws grave::Error naming the path and the reason.
 void writeFileSafely(const QString& path, const QByteArray& data);
 void writeFileSafely(const QString& path, const char* data, qint64 size);
 

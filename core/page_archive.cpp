@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "bitmap32.h"
 #include "error.h"
 #include "file_io.h"
@@ -71,12 +75,19 @@ void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) c
     for (int row = 0; row < kPageHeight; ++row) {
         const quint8* in = source + PageRowOffset(page, row);
         TColor32* out = image.ScanLine(row);
-        for (int i = 0; i < kPageRowBytes; i += 4) {
-            std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
-            std::memcpy(out + 2 * i + 2, pairs[in[i + 1]].data(), 8);
-            std::memcpy(out + 2 * i + 4, pairs[in[i + 2]].data(), 8);
-            std::memcpy(out + 2 * i + 6, pairs[in[i + 3]].data(), 8);
+#if defined(__SSE2__) && defined(__x86_64__)
+        // Two bytes, four pixels, one 16-byte store.
+        for (int i = 0; i < kPageRowBytes; i += 2) {
+            const __m128i first =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs[in[i]].data()));
+            const __m128i second =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs[in[i + 1]].data()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                             _mm_unpacklo_epi64(first, second));
         }
+#else
+        for (int i = 0; i < kPageRowBytes; ++i) std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
+#endif
     }
 }
 
@@ -114,20 +125,22 @@ qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalet
     auto* target = reinterpret_cast<quint8*>(bytes_.data());
     for (qint64 done = 0, row = 0; done < byteCount; ++row) {
         const qint64 count = std::min<qint64>(kPageRowBytes, byteCount - done);
+        const TColor32* in = pixels + 2 * done;
         quint8* out = target + PageRowOffset(page, int(row));
-        for (qint64 i = 0; i < count; ++i, pixels += 2) {
-            const TColor32 left = pixels[0], right = pixels[1];
+        const auto encodeByte = [&](qint64 i) {
+            const TColor32 left = in[2 * i], right = in[2 * i + 1];
             if (((left | right) & kLowBits) == 0) {
                 const unsigned l = table[psxKey(left)], r = table[psxKey(right)];
                 // Both found: neither is kNoMatch.
                 if ((l | r) < 16) {
                     out[i] = quint8(r << 4 | l);
-                    continue;
+                    return;
                 }
             }
             const unsigned l = slowIndex(left);
             out[i] = quint8(slowIndex(right) << 4 | l);
-        }
+        };
+        for (qint64 i = 0; i < count; ++i) encodeByte(i);
         done += count;
     }
     return unmatched;

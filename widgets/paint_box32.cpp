@@ -6,7 +6,9 @@ TPaintBox32::TPaintBox32(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TPaintBox32::Repaint() { repaint(); }
+void TPaintBox32::Repaint() {
+    repaint();
+}
 
 void TPaintBox32::paintEvent(QPaintEvent* event) {
     QPainter painter(this);

@@ -7,7 +7,7 @@
 // A control that shows its back buffer 1:1 from its top-left corner.
 class TPaintBox32 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TPaintBox32(QWidget* parent = nullptr);
 
     TBitmap32& Buffer() { return buffer_; }
@@ -15,9 +15,9 @@ public:
     // Shows the back buffer at once.
     void Repaint();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     TBitmap32 buffer_;
 };

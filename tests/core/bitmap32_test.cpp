@@ -53,7 +53,9 @@ struct DrawCase {
     TColor32 expected[12];
 };
 
-void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DrawToTest : public ::testing::TestWithParam<DrawCase> {};
 

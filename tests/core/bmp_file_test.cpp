@@ -23,7 +23,9 @@ quint32 u32At(const QByteArray& d, int offset) {
     return qFromLittleEndian<quint32>(d.constData() + offset);
 }
 
-void putU32(QByteArray& d, int offset, quint32 v) { qToLittleEndian(v, d.data() + offset); }
+void putU32(QByteArray& d, int offset, quint32 v) {
+    qToLittleEndian(v, d.data() + offset);
+}
 
 // A hand-made BMP: 14-byte file header, an info header of `infoSize` bytes,
 // then `afterHeader` (masks, colour table) and `rows`.
@@ -71,7 +73,9 @@ QByteArray le32(std::initializer_list<quint32> values) {
     return out;
 }
 
-TBitmap32 decode(const QByteArray& data) { return grave::decodeBitmap(data); }
+TBitmap32 decode(const QByteArray& data) {
+    return grave::decodeBitmap(data);
+}
 
 // --- writing ---
 
@@ -149,7 +153,9 @@ struct FixtureCase {
     bool alphaFromFile;  // otherwise every pixel reads opaque
 };
 
-void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class BmpFixtureTest : public ::testing::TestWithParam<FixtureCase> {};
 
@@ -157,7 +163,8 @@ TEST_P(BmpFixtureTest, ReadsThePixelsTheIndependentDecoderReports) {
     const QString name = QString::fromLatin1(GetParam().file);
     TBitmap32 bitmap;
     bitmap.LoadFromFile(dataPath(QStringLiteral("bmp/") + name + QStringLiteral(".bmp")));
-    const QByteArray rgba = readBytes(dataPath(QStringLiteral("bmp/") + name + QStringLiteral(".rgba")));
+    const QByteArray rgba =
+        readBytes(dataPath(QStringLiteral("bmp/") + name + QStringLiteral(".rgba")));
     ASSERT_EQ(bitmap.Width(), 13);
     ASSERT_EQ(bitmap.Height(), 7);
     ASSERT_EQ(rgba.size(), 13 * 7 * 4);
@@ -168,14 +175,14 @@ TEST_P(BmpFixtureTest, ReadsThePixelsTheIndependentDecoderReports) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IndependentWriters, BmpFixtureTest,
-    ::testing::Values(FixtureCase{"rgb24", false}, FixtureCase{"rgb24_topdown", false},
-                      FixtureCase{"pal4", false}, FixtureCase{"pal8", false},
-                      FixtureCase{"rle8", false}, FixtureCase{"rgb565", false},
-                      FixtureCase{"argb32_zero_alpha", false},
-                      FixtureCase{"argb32_v5_bitfields", true}),
-    [](const auto& info) { return std::string(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(IndependentWriters, BmpFixtureTest,
+                         ::testing::Values(FixtureCase{"rgb24", false},
+                                           FixtureCase{"rgb24_topdown", false},
+                                           FixtureCase{"pal4", false}, FixtureCase{"pal8", false},
+                                           FixtureCase{"rle8", false}, FixtureCase{"rgb565", false},
+                                           FixtureCase{"argb32_zero_alpha", false},
+                                           FixtureCase{"argb32_v5_bitfields", true}),
+                         [](const auto& info) { return std::string(info.param.file); });
 
 TEST(BmpReadTest, PaletteFormReadsLikeTheTrueColourForm) {
     TBitmap32 rgb, pal;
@@ -222,7 +229,9 @@ struct AlphaCase {
     TColor32 expected[2];
 };
 
-void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AlphaCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BmpThirtyTwoBitTest : public ::testing::TestWithParam<AlphaCase> {};
 
@@ -242,35 +251,78 @@ TEST_P(BmpThirtyTwoBitTest, ReadsChannelsAndAlpha) {
     EXPECT_EQ(b.Pixel(1, 0), c.expected[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, BmpThirtyTwoBitTest,
-    ::testing::Values(
-        AlphaCase{"Plain40AllAlphaZero", 40, 0, {}, 0, QByteArray::fromHex("03020100 06050400"),
-                  {0xFF010203, 0xFF040506}},
-        AlphaCase{"Plain40SomeAlpha", 40, 0, {}, 0, QByteArray::fromHex("03020180 06050400"),
-                  {0x80010203, 0x00040506}},
-        AlphaCase{"Plain108KeepsZeroAlpha", 108, 0, {}, 0, QByteArray::fromHex("03020100 06050400"),
-                  {0x00010203, 0x00040506}},
-        AlphaCase{"Bitfields40StandardMasksAfterHeader", 40, 3,
-                  le32({0x00FF0000, 0x0000FF00, 0x000000FF}), 0,
-                  QByteArray::fromHex("03020100 06050400"), {0xFF010203, 0xFF040506}},
-        AlphaCase{"Bitfields40SwappedMasksMoveChannels", 40, 3,
-                  le32({0x000000FF, 0x0000FF00, 0x00FF0000}), 0,
-                  QByteArray::fromHex("03020177 06050477"), {0xFF030201, 0xFF060504}},
-        AlphaCase{"Bitfields40ZeroMasksBecomeStandard", 40, 3, le32({0, 0, 0}), 0,
-                  QByteArray::fromHex("03020177 06050400"), {0x77010203, 0x00040506}},
-        AlphaCase{"Bitfields40OverlappingMasksBecomeStandard", 40, 3,
-                  le32({0x00FFFF00, 0x0000FF00, 0x000000FF}), 0,
-                  QByteArray::fromHex("03020100 06050400"), {0xFF010203, 0xFF040506}},
-        AlphaCase{"Bitfields56OverlappingAlphaIsComplement", 56, 3,
-                  le32({0x00FF0000, 0x0000FF00, 0x000000FF}), 0x00FF00FF,
-                  QByteArray::fromHex("03020140 06050480"), {0x40010203, 0x80040506}},
-        AlphaCase{"Bitfields56ZeroAlphaMaskIsOpaque", 56, 3,
-                  le32({0x000000FF, 0x0000FF00, 0x00FF0000}), 0,
-                  QByteArray::fromHex("03020140 06050480"), {0xFF030201, 0xFF060504}},
-        AlphaCase{"FiveBitMasksKeepTheirTopBits", 40, 3, le32({0x7C00, 0x03E0, 0x001F}), 0,
-                  QByteArray::fromHex("FF7F0000 1F000000"), {0xFFF8F8F8, 0xFF0000F8}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, BmpThirtyTwoBitTest,
+                         ::testing::Values(AlphaCase{"Plain40AllAlphaZero",
+                                                     40,
+                                                     0,
+                                                     {},
+                                                     0,
+                                                     QByteArray::fromHex("03020100 06050400"),
+                                                     {0xFF010203, 0xFF040506}},
+                                           AlphaCase{"Plain40SomeAlpha",
+                                                     40,
+                                                     0,
+                                                     {},
+                                                     0,
+                                                     QByteArray::fromHex("03020180 06050400"),
+                                                     {0x80010203, 0x00040506}},
+                                           AlphaCase{"Plain108KeepsZeroAlpha",
+                                                     108,
+                                                     0,
+                                                     {},
+                                                     0,
+                                                     QByteArray::fromHex("03020100 06050400"),
+                                                     {0x00010203, 0x00040506}},
+                                           AlphaCase{"Bitfields40StandardMasksAfterHeader",
+                                                     40,
+                                                     3,
+                                                     le32({0x00FF0000, 0x0000FF00, 0x000000FF}),
+                                                     0,
+                                                     QByteArray::fromHex("03020100 06050400"),
+                                                     {0xFF010203, 0xFF040506}},
+                                           AlphaCase{"Bitfields40SwappedMasksMoveChannels",
+                                                     40,
+                                                     3,
+                                                     le32({0x000000FF, 0x0000FF00, 0x00FF0000}),
+                                                     0,
+                                                     QByteArray::fromHex("03020177 06050477"),
+                                                     {0xFF030201, 0xFF060504}},
+                                           AlphaCase{"Bitfields40ZeroMasksBecomeStandard",
+                                                     40,
+                                                     3,
+                                                     le32({0, 0, 0}),
+                                                     0,
+                                                     QByteArray::fromHex("03020177 06050400"),
+                                                     {0x77010203, 0x00040506}},
+                                           AlphaCase{"Bitfields40OverlappingMasksBecomeStandard",
+                                                     40,
+                                                     3,
+                                                     le32({0x00FFFF00, 0x0000FF00, 0x000000FF}),
+                                                     0,
+                                                     QByteArray::fromHex("03020100 06050400"),
+                                                     {0xFF010203, 0xFF040506}},
+                                           AlphaCase{"Bitfields56OverlappingAlphaIsComplement",
+                                                     56,
+                                                     3,
+                                                     le32({0x00FF0000, 0x0000FF00, 0x000000FF}),
+                                                     0x00FF00FF,
+                                                     QByteArray::fromHex("03020140 06050480"),
+                                                     {0x40010203, 0x80040506}},
+                                           AlphaCase{"Bitfields56ZeroAlphaMaskIsOpaque",
+                                                     56,
+                                                     3,
+                                                     le32({0x000000FF, 0x0000FF00, 0x00FF0000}),
+                                                     0,
+                                                     QByteArray::fromHex("03020140 06050480"),
+                                                     {0xFF030201, 0xFF060504}},
+                                           AlphaCase{"FiveBitMasksKeepTheirTopBits",
+                                                     40,
+                                                     3,
+                                                     le32({0x7C00, 0x03E0, 0x001F}),
+                                                     0,
+                                                     QByteArray::fromHex("FF7F0000 1F000000"),
+                                                     {0xFFF8F8F8, 0xFF0000F8}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpReadTest, VersionFiveWithMasksInTheHeaderReadsFromTheRowOffset) {
     // As GIMP and ImageMagick write it: no repeated masks, rows right behind.
@@ -331,10 +383,16 @@ TEST(BmpReadTest, SixteenBitChannelsScaleToFullRange) {
 }
 
 TEST(BmpReadTest, ZeroSizedImagesReadAsEmpty) {
-    BmpSpec s;
-    s.width = 0;
-    s.height = 5;
-    EXPECT_TRUE(decode(makeBmp(s)).Empty());
+    for (const quint16 bits : {24, 32}) {
+        BmpSpec s;
+        s.bits = bits;
+        s.width = 0;
+        s.height = 5;
+        const TBitmap32 b = decode(makeBmp(s));
+        EXPECT_TRUE(b.Empty()) << bits;
+        EXPECT_EQ(b.Height(), 5) << bits;
+        EXPECT_EQ(grave::encodeBmp(b).size(), 134) << bits;
+    }
 }
 
 // Bad input: every case ends in the one error or a picture, never a crash,
@@ -346,7 +404,9 @@ struct BadCase {
     // file's missing rows instead of refusing it.
     bool qtMayRead = false;
 };
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BmpBadInputTest : public ::testing::TestWithParam<BadCase> {};
 
@@ -378,21 +438,20 @@ BmpSpec sized(qint32 w, qint32 h, int rowBytes, quint16 bits = 24, quint32 compr
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BmpBadInputTest,
-    ::testing::Values(
-        BadCase{"Empty", QByteArray()}, BadCase{"OnlyB", QByteArray("B")},
-        BadCase{"Text", QByteArray("This is a text file, not a picture.\r\n")},
-        BadCase{"HeaderOnly", makeBmp(BmpSpec()).left(14)},
-        BadCase{"InfoHeaderCut", makeBmp(BmpSpec()).left(30)},
-        BadCase{"RowsShort", makeBmp(withRows(BmpSpec(), 15)), true},
-        BadCase{"HugeWidth", makeBmp(sized(0x7FFFFFFF, 1, 16))},
-        BadCase{"HugeHeight", makeBmp(sized(1, 0x7FFFFFFF, 16))},
-        BadCase{"MinIntWidth", makeBmp(sized(INT_MIN, 1, 16))},
-        BadCase{"MinIntHeight", makeBmp(sized(1, INT_MIN, 16))},
-        BadCase{"HugeBoth", makeBmp(sized(-65536, -65536, 64, 32))},
-        BadCase{"HugeColourTable", makeBmp(sized(1, 1, 4, 24, 0, 0xFFFFFFFF)), true},
-        BadCase{"BitfieldsMasksCut", makeBmp(sized(1, 1, 0, 32, 3))},
-        BadCase{"UnknownCompression", makeBmp(sized(2, 2, 16, 24, 7))},
-        BadCase{"ZeroBits", makeBmp(sized(2, 2, 16, 0))}),
+    ::testing::Values(BadCase{"Empty", QByteArray()}, BadCase{"OnlyB", QByteArray("B")},
+                      BadCase{"Text", QByteArray("This is a text file, not a picture.\r\n")},
+                      BadCase{"HeaderOnly", makeBmp(BmpSpec()).left(14)},
+                      BadCase{"InfoHeaderCut", makeBmp(BmpSpec()).left(30)},
+                      BadCase{"RowsShort", makeBmp(withRows(BmpSpec(), 15)), true},
+                      BadCase{"HugeWidth", makeBmp(sized(0x7FFFFFFF, 1, 16))},
+                      BadCase{"HugeHeight", makeBmp(sized(1, 0x7FFFFFFF, 16))},
+                      BadCase{"MinIntWidth", makeBmp(sized(INT_MIN, 1, 16))},
+                      BadCase{"MinIntHeight", makeBmp(sized(1, INT_MIN, 16))},
+                      BadCase{"HugeBoth", makeBmp(sized(-65536, -65536, 64, 32))},
+                      BadCase{"HugeColourTable", makeBmp(sized(1, 1, 4, 24, 0, 0xFFFFFFFF)), true},
+                      BadCase{"BitfieldsMasksCut", makeBmp(sized(1, 1, 0, 32, 3))},
+                      BadCase{"UnknownCompression", makeBmp(sized(2, 2, 16, 24, 7))},
+                      BadCase{"ZeroBits", makeBmp(sized(2, 2, 16, 0))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpReadTest, ATextFileNamedBmpIsRefused) {

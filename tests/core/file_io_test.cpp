@@ -11,6 +11,7 @@
 
 #include "error.h"
 #include "test_support.h"
+#include "write_faults.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ TEST(FileIoTest, ReadsAWholeFile) {
 TEST(FileIoTest, ReadFailuresNameThePath) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
-    EXPECT_TRUE(errorOf([&] { grave::readWholeFile(missing); })
-                    .startsWith(QStringLiteral("Cannot open file \"") + missing + "\". "));
+    EXPECT_TRUE(errorOf([&] {
+                    grave::readWholeFile(missing);
+                }).startsWith(QStringLiteral("Cannot open file \"") + missing + "\". "));
     EXPECT_TRUE(errorOf([&] { grave::readWholeFile(dir.path()); }).contains(dir.path()));
 }
 
@@ -55,21 +57,39 @@ TEST(FileIoTest, CreatesAndReplacesKeepingPermissions) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
-struct WriteFault {
-    const char* name;
-    std::function<QString(const QTemporaryDir&)> prepare;  // returns the target path
-};
+TEST(FileIoTest, ALinkKeepsPointingAtTheReplacedFile) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.bin"));
+    const QString link = dir.filePath(QStringLiteral("link.bin"));
+    writeBytes(real, "old");
+    ASSERT_TRUE(QFile::link(real, link));
+    grave::writeFileSafely(link, QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(real), QByteArray("new"));
+}
 
-void PrintTo(const WriteFault& c, std::ostream* os) { *os << c.name; }
+TEST(FileIoTest, ABufferedWriteThatHitsAFullDiskKeepsTheOldFile) {
+    // Small enough to sit in a write buffer: the failure shows only at the end.
+    QTemporaryDir dir;
+    const QByteArray before("the old content");
+    const QString path = grave::test::writeFaults()[3].prepare(dir, before);
+    ASSERT_TRUE(grave::test::writeFaults()[3].diskFull);
+    const QString message = grave::test::writeUnderFault(
+        grave::test::writeFaults()[3], [&] { grave::writeFileSafely(path, QByteArray(100, 'n')); });
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
 
-class FileIoWriteFaultTest : public ::testing::TestWithParam<WriteFault> {};
+class FileIoWriteFaultTest : public ::testing::TestWithParam<grave::test::WriteFault> {};
 
 TEST_P(FileIoWriteFaultTest, RefusesNamesThePathAndKeepsTheOldBytes) {
     QTemporaryDir dir;
-    const QString path = GetParam().prepare(dir);
+    const QByteArray before("the old content of the file");
+    const QString path = GetParam().prepare(dir, before);
     const bool existed = QFileInfo(path).isFile();
-    const QByteArray before = existed ? readBytes(path) : QByteArray();
-    const QString message = errorOf([&] { grave::writeFileSafely(path, QByteArray(4096, 'n')); });
+    const QString message = grave::test::writeUnderFault(
+        GetParam(), [&] { grave::writeFileSafely(path, QByteArray(4096, 'n')); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file \"") + path + "\". "))
         << message.toStdString();
     if (existed) {
@@ -77,24 +97,9 @@ TEST_P(FileIoWriteFaultTest, RefusesNamesThePathAndKeepsTheOldBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FileIoWriteFaultTest,
-    ::testing::Values(
-        WriteFault{"ReadOnlyTarget",
-                   [](const QTemporaryDir& d) {
-                       const QString p = d.filePath(QStringLiteral("ro.bin"));
-                       writeBytes(p, "keep me");
-                       grave::test::makeReadOnly(p);
-                       return p;
-                   }},
-        WriteFault{"MissingFolder",
-                   [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("nope/x.bin")); }},
-        WriteFault{"TargetIsAFolder",
-                   [](const QTemporaryDir& d) {
-                       QDir(d.path()).mkdir(QStringLiteral("sub"));
-                       return d.filePath(QStringLiteral("sub"));
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FileIoWriteFaultTest,
+                         ::testing::ValuesIn(grave::test::writeFaults()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileIoTest, AWriteThatFailsPartWayLeavesTheOldFile) {
     QTemporaryDir dir;

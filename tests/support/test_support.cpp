@@ -29,14 +29,15 @@ TBitmap32 patternBitmap(int width, int height) {
     TBitmap32 bitmap(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            bitmap.SetPixel(x, y, Color32(uint8_t(x * 7 + y), uint8_t(y * 13 + 1), uint8_t(x ^ y),
-                                          uint8_t(255 - ((x + y) & 0x7F))));
+            bitmap.SetPixel(x, y,
+                            Color32(uint8_t(x * 7 + y), uint8_t(y * 13 + 1), uint8_t(x ^ y),
+                                    uint8_t(255 - ((x + y) & 0x7F))));
     return bitmap;
 }
 
 void makeReadOnly(const QString& path) {
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::ReadOther);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 }  // namespace grave::test

@@ -1,8 +1,8 @@
 #include "paint_box32.h"
 
-#include <span>
-
 #include <gtest/gtest.h>
+
+#include <span>
 
 #include "test_support.h"
 
