@@ -2,6 +2,9 @@
 // clears and copies the same buffers, and the text file's save and load
 // beside a plain write and read of the same bytes.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QFile>
 
 #include "bench_support.h"
 #include "bitmap_font.h"
@@ -98,6 +101,20 @@ void BM_SaveTextReferenceSafeWrite(benchmark::State& state) {
     for (auto _ : state) grave::writeFileSafely(path, bytes);
 }
 
+// Not a baseline either: the plain write flushed to the disk, as the safe
+// write does before it replaces the file.
+void BM_SaveTextReferencePlainWriteSynced(benchmark::State& state) {
+    const QByteArray bytes = grave::encodeTextFile(fullStore());
+    const QString path = scratchPath(QStringLiteral("synced-text.txt"));
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        file.flush();
+        ::fdatasync(file.handle());
+    }
+}
+
 void BM_LoadText(benchmark::State& state) {
     const QString path = scratchPath(QStringLiteral("load-text.txt"));
     grave::SaveText(fullStore(), path);
@@ -119,6 +136,7 @@ BENCHMARK(BM_RenderBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTextBaselinePlainWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveTextReferenceSafeWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveTextReferencePlainWriteSynced)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadTextBaselinePlainRead)->Unit(benchmark::kMicrosecond);
 
