@@ -32,6 +32,19 @@ const char kUsage[] =
     "                    archive is then rewritten once, safely.\n"
     "                    PAGE is a page number from 0 to 91, as in the archive.\n"
     "\n"
+    "  render --font FONTDIR --texts TEXTFILE ARCHIVE [--pages LIST]\n"
+    "         [--out DIR [--format bmp|png]]\n"
+    "                    Render every page's lines from TEXTFILE (the page editor's text\n"
+    "                    file) with the bitmap font in FONTDIR (the folder holding\n"
+    "                    font.txt), exactly as the page editor renders them, encode each\n"
+    "                    with the page's own palette and save the archive once, safely.\n"
+    "                    Pages without text are left alone unless --pages names them\n"
+    "                    (LIST: page numbers 0 to 91, for example 0-9,12). With --out,\n"
+    "                    write the rendered pages as DIR/page-00.bmp to page-91.bmp (or\n"
+    "                    .png) instead and leave the archive alone. Prints per page how\n"
+    "                    many pixels had a colour not in the page's palette (they become\n"
+    "                    index 0); missing glyph files are reported on stderr.\n"
+    "\n"
     "  --help            Show this text.\n"
     "\n"
     "Errors are printed on stderr and end the program with a non-zero exit code.\n";
@@ -61,6 +74,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (command == QStringLiteral("convert")) return convertCommand(rest, out, err);
         if (command == QStringLiteral("page")) return pageCommand(rest, out, err);
         if (command == QStringLiteral("strip")) return stripCommand(rest, out, err);
+        if (command == QStringLiteral("render")) return renderCommand(rest, out, err);
         throw UsageError("unknown command '" + command.toStdString() + "'");
     } catch (const UsageError& e) {
         err << "gravetool: " << e.what() << "\nTry 'gravetool --help'.\n";

@@ -23,6 +23,7 @@ class UsageError : public std::runtime_error {
 int convertCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int stripCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // Writes `bitmap` as PNG when `path` ends in .png (any case), else as BMP.
 void writePicture(const TBitmap32& bitmap, const QString& path);

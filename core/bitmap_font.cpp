@@ -1,0 +1,51 @@
+#include "bitmap_font.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace grave {
+
+BitmapFont::BitmapFont() : BitmapFont(TQXPrefs(QStringList()), {}) {}
+
+BitmapFont::BitmapFont(TQXPrefs prefs, std::vector<TBitmap32> glyphs)
+    : prefs_(std::move(prefs)), glyphs_(std::move(glyphs)), index_(0x10000, -1) {
+    // Later entries overwrite earlier ones, so the last match wins as in
+    // GetKeyIndex. Keys that are not one code unit are never looked up.
+    const int count = std::min(prefs_.ItemsCount, int(glyphs_.size()));
+    for (int i = 0; i < count; ++i) {
+        const QString key = prefs_.GetKeyAt(i);
+        if (key.size() == 1) index_[key[0].unicode()] = i;
+    }
+}
+
+QString fontFolder(const QString& appDir) {
+    return appDir + QStringLiteral("/font");
+}
+
+BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing) {
+    return loadBitmapFontFolder(fontFolder(appDir), missing);
+}
+
+BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing) {
+    const QString fontDir = folder + QLatin1Char('/');
+    const QString tablePath = fontDir + QStringLiteral("font.txt");
+    if (!QFileInfo(tablePath).isFile()) throw FontTableMissing();
+    TQXPrefs prefs(tablePath, true);
+
+    std::vector<TBitmap32> glyphs(std::size_t(std::max(prefs.ItemsCount, 0)));
+    for (int i = 0; i < prefs.ItemsCount; ++i) {
+        const QString name = prefs.GetValue(i);
+        // The table was written for a system whose folder separator is the
+        // backslash.
+        QString relative = name;
+        relative.replace(u'\\', u'/');
+        const QString path = fontDir + relative;
+        if (QFileInfo(path).isFile())
+            glyphs[std::size_t(i)].LoadFromFile(path);
+        else
+            missing.append(QStringLiteral("File ") + name + QStringLiteral(" not found!"));
+    }
+    return BitmapFont(std::move(prefs), std::move(glyphs));
+}
+
+}  // namespace grave

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "bitmap32.h"
+#include "error.h"
+#include "qxPrefs.h"
+
+namespace grave {
+
+// The character table font/font.txt is missing: the page editor cannot run.
+class FontTableMissing : public Error {
+  public:
+    FontTableMissing() : Error(QStringLiteral("font.txt is missing!")) {}
+};
+
+// The bitmap font: the character table and one glyph image per table entry,
+// in entry order. A glyph whose file was missing is an empty bitmap.
+class BitmapFont {
+  public:
+    BitmapFont();
+    BitmapFont(TQXPrefs prefs, std::vector<TBitmap32> glyphs);
+
+    const TQXPrefs& FontPrefs() const { return prefs_; }
+    const std::vector<TBitmap32>& Glyphs() const { return glyphs_; }
+
+    // The index GetKeyIndex gives for the one-character key `c`, from a
+    // table built once, since the renderer asks for every character typed.
+    int GlyphIndex(char16_t c) const { return index_[c]; }
+
+  private:
+    TQXPrefs prefs_;
+    std::vector<TBitmap32> glyphs_;
+    std::vector<int> index_;
+};
+
+// The font folder beside the page editor: <appDir>/font.
+QString fontFolder(const QString& appDir);
+
+// Reads the character table <folder>/font.txt in UTF-8 mode and every glyph
+// file named by its values, relative to the font folder (a backslash in a
+// name is a folder separator). Each missing glyph file leaves an empty glyph
+// and adds "File <name> not found!" to `missing`, in entry order. Throws
+// FontTableMissing when there is no table, and grave::Error when the table or
+// a glyph file cannot be read.
+BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing);
+
+// The page editor's font: loadBitmapFontFolder(fontFolder(appDir), missing).
+BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing);
+
+}  // namespace grave

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bitmap32.h"
+#include "bitmap_font.h"
+#include "gravetool_commands.h"
+#include "page_archive.h"
+#include "page_archive_fixture.h"
+#include "page_renderer.h"
+#include "page_text_store.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace grave;
+using grave::test::readBytes;
+using grave::test::writeBytes;
+
+struct RunResult {
+    int code;
+    QString out, err;
+};
+
+RunResult runTool(const QStringList& args) {
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int code = grave::tool::run(args, o, e);
+    o.flush();
+    e.flush();
+    return {code, out, err};
+}
+
+// Palette entry i of every page is the grey i * 8 (entry 0 black), as the
+// archive's 15-bit colours decode.
+TColor32 grey(int i) {
+    return Color32(uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i));
+}
+
+// A glyph of `width` x 15 whose pixels cycle through palette entries 1 to 3,
+// so every pixel has its own index and a misplaced one shows.
+TBitmap32 paletteGlyph(int width, int shift) {
+    TBitmap32 g(width, 15);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < width; ++x) g.SetPixel(x, y, grey(1 + (x + y + shift) % 3));
+    return g;
+}
+
+class RenderCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        archivePath = path("ZERAD.PIX");
+        original = grave::test::makeArchiveBytes(kPageArchiveSize, 7);
+        for (int page = 0; page < kPageCount; ++page)
+            for (int i = 0; i < 16; ++i) {
+                const int value = i | (i << 5) | (i << 10);
+                original[PagePaletteOffset(page) + 2 * i] = char(value & 0xFF);
+                original[PagePaletteOffset(page) + 2 * i + 1] = char(value >> 8);
+            }
+        writeBytes(archivePath, original);
+
+        fontDir = path("font");
+        QDir().mkpath(fontDir + "/sub");
+        glyphA = paletteGlyph(5, 0);
+        glyphB = paletteGlyph(3, 1);
+        glyphA.SaveToFile(fontDir + "/a.bmp");
+        glyphB.SaveToFile(fontDir + "/sub/b.bmp");
+        TBitmap32 offPalette(2, 15);
+        offPalette.Clear(Color32(1, 2, 3));
+        offPalette.SaveToFile(fontDir + "/c.bmp");
+        writeBytes(fontDir + "/font.txt",
+                   "\xEF\xBB\xBF"
+                   "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n"
+                   "D = gone.bmp\r\nE = gone.bmp\r\n");
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QString writeTexts(const PageTexts& texts) {
+        const QString p = path("text.txt");
+        SaveText(texts, p);
+        return p;
+    }
+
+    // The page as the renderer must have drawn it: black, with glyphs at
+    // (column, line) of the text area.
+    static TBitmap32 page(const std::vector<std::tuple<const TBitmap32*, int, int>>& glyphs) {
+        TBitmap32 image(kPageWidth, kPageHeight);
+        image.Clear(clBlack32);
+        for (const auto& [g, column, line] : glyphs) g->DrawTo(image, 16 + column, 1 + 16 * line);
+        return image;
+    }
+
+    TBitmap32 decoded(const QByteArray& bytes, int p) const {
+        PagePalette palette;
+        TBitmap32 image;
+        PageArchive::FromBytes(bytes).DecodePage(p, palette, image);
+        return image;
+    }
+
+    QTemporaryDir dir;
+    QString archivePath, fontDir;
+    QByteArray original;
+    TBitmap32 glyphA, glyphB;
+};
+
+TEST_F(RenderCommandTest, RendersThePagesWithTextAndLeavesTheOthers) {
+    PageTexts texts;
+    texts[0] = QStringList{"AB"};
+    texts[5] = QStringList{"", "*B A"};
+    const RunResult r =
+        runTool({"render", "--font", fontDir, "--texts", writeTexts(texts), archivePath});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Page 0: 0 pixels with a colour not in the page's palette\n"));
+    EXPECT_TRUE(r.out.contains("Page 5: 0 pixels with a colour not in the page's palette\n"));
+    EXPECT_FALSE(r.out.contains("Page 1:"));
+    EXPECT_TRUE(r.out.contains("Wrote 2 pages into"));
+    // Both entries name the same missing file: one report.
+    EXPECT_EQ(r.err, "File gone.bmp not found!\n");
+
+    const QByteArray written = readBytes(archivePath);
+    ASSERT_EQ(written.size(), original.size());
+    EXPECT_EQ(decoded(written, 0), page({{&glyphA, 0, 0}, {&glyphB, 5, 0}}));
+    // "B A" is 3 + 7 + 5 = 15 wide, centred at (224 - 15) / 2 + 1 = 105.
+    EXPECT_EQ(decoded(written, 5), page({{&glyphB, 105, 1}, {&glyphA, 115, 1}}));
+    for (qint64 i = 0; i < written.size(); ++i) {
+        if (!grave::test::inPageRows(i, 0) && !grave::test::inPageRows(i, 5)) {
+            ASSERT_EQ(written[i], original[i]) << "byte " << i;
+        }
+    }
+
+    // The same bytes as the page editor's ">" on each page.
+    PageArchive editor = PageArchive::FromBytes(original);
+    for (int p : {0, 5}) {
+        TBitmap32 image(kPageWidth, kPageHeight);
+        image.Clear(clBlack32);
+        QStringList missing;
+        renderPageText(texts[std::size_t(p)], loadBitmapFontFolder(fontDir, missing), image);
+        editor.EncodePage(image, p, editor.Palette(p));
+    }
+    EXPECT_EQ(written, editor.Bytes());
+}
+
+TEST_F(RenderCommandTest, PagesOptionAlsoRendersEmptyPagesAndOnlyThose) {
+    PageTexts texts;
+    texts[0] = QStringList{"A"};
+    texts[3] = QStringList{"B"};
+    const RunResult r = runTool({"render", "--font", fontDir, "--texts", writeTexts(texts),
+                                 "--pages", "1-2,3", archivePath});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QByteArray written = readBytes(archivePath);
+    EXPECT_EQ(decoded(written, 0), decoded(original, 0));
+    EXPECT_EQ(decoded(written, 1), page({}));
+    EXPECT_EQ(decoded(written, 2), page({}));
+    EXPECT_EQ(decoded(written, 3), page({{&glyphB, 0, 0}}));
+    EXPECT_TRUE(r.out.contains("Wrote 3 pages into"));
+}
+
+TEST_F(RenderCommandTest, CountsPixelsMissingFromThePalette) {
+    PageTexts texts;
+    texts[2] = QStringList{"CAC"};
+    const RunResult r =
+        runTool({"render", "--font", fontDir, "--texts", writeTexts(texts), archivePath});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Page 2: 60 pixels with a colour not in the page's palette\n"))
+        << r.out.toStdString();
+}
+
+struct OutCase {
+    const char* name;
+    QStringList format;
+    QString suffix;
+};
+
+void PrintTo(const OutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderOutTest : public RenderCommandTest, public ::testing::WithParamInterface<OutCase> {};
+
+TEST_P(RenderOutTest, WritesPageFilesAndLeavesTheArchive) {
+    PageTexts texts;
+    texts[7] = QStringList{"*A"};
+    const QString outDir = path("pages/out");
+    const RunResult r = runTool(
+        QStringList{"render", "--font", fontDir, "--texts", writeTexts(texts), "--out", outDir} +
+        GetParam().format + QStringList{archivePath});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readBytes(archivePath), original);
+    EXPECT_EQ(QDir(outDir).entryList(QDir::Files), QStringList{"page-07." + GetParam().suffix});
+    TBitmap32 image;
+    image.LoadFromFile(outDir + "/page-07." + GetParam().suffix);
+    EXPECT_EQ(image, page({{&glyphA, 110, 0}}));
+    EXPECT_TRUE(r.out.contains("Page 7: 0 pixels"));
+    EXPECT_TRUE(r.out.contains("Wrote 1 pages to"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RenderOutTest,
+                         ::testing::Values(OutCase{"bmp_by_default", {}, "bmp"},
+                                           OutCase{"png", {"--format", "png"}, "png"},
+                                           OutCase{"bmp_with_equals", {"--format=BMP"}, "bmp"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderCommandTest, NoTextWritesNothing) {
+    const RunResult r =
+        runTool({"render", "--font", fontDir, "--texts", writeTexts(PageTexts{}), archivePath});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("No page has text"));
+    EXPECT_EQ(readBytes(archivePath), original);
+}
+
+struct FailCase {
+    const char* name;
+    QByteArray texts;  // empty: a valid file with text on page 0
+    bool removeFontTable;
+    QString message;
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderFailTest : public RenderCommandTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(RenderFailTest, FailsWithAMessageAndLeavesTheArchive) {
+    const QString textsPath = path("text.txt");
+    writeBytes(textsPath, GetParam().texts.isEmpty() ? QByteArray("#0\nA\n") : GetParam().texts);
+    if (GetParam().removeFontTable) QFile::remove(fontDir + "/font.txt");
+    const RunResult r = runTool({"render", "--font", fontDir, "--texts", textsPath, archivePath});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(GetParam().message)) << r.err.toStdString();
+    EXPECT_EQ(readBytes(archivePath), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RenderFailTest,
+    ::testing::Values(
+        FailCase{"font_table_missing", {}, true, "font.txt is missing!"},
+        FailCase{"texts_not_utf8", "#0\n\xFF\n", false, "No mapping for the Unicode"},
+        FailCase{"header_not_a_number", "#0\nA\n#1x\n", false, "'1x' is not a valid integer value"},
+        FailCase{"header_out_of_range", "#0\nA\n#92\n", false, "pages run from 0 to 91"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+    const char* name;
+    QStringList args;  // FONT, TEXTS and ARCHIVE stand for real paths
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RenderUsageTest : public RenderCommandTest,
+                        public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(RenderUsageTest, RefusesTheCommandLine) {
+    const QString textsPath = writeTexts(PageTexts{{QStringList{"A"}}});
+    QStringList args{"render"};
+    for (const QString& a : GetParam().args)
+        args << (a == "FONT"      ? fontDir
+                 : a == "TEXTS"   ? textsPath
+                 : a == "ARCHIVE" ? archivePath
+                                  : a);
+    const RunResult r = runTool(args);
+    EXPECT_EQ(r.code, 2) << r.out.toStdString();
+    EXPECT_EQ(readBytes(archivePath), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RenderUsageTest,
+    ::testing::Values(
+        UsageCase{"no_font", {"--texts", "TEXTS", "ARCHIVE"}},
+        UsageCase{"no_texts", {"--font", "FONT", "ARCHIVE"}},
+        UsageCase{"no_archive", {"--font", "FONT", "--texts", "TEXTS"}},
+        UsageCase{"two_archives", {"--font", "FONT", "--texts", "TEXTS", "ARCHIVE", "ARCHIVE"}},
+        UsageCase{"page_92", {"--font", "FONT", "--texts", "TEXTS", "--pages", "92", "ARCHIVE"}},
+        UsageCase{"range_backwards",
+                  {"--font", "FONT", "--texts", "TEXTS", "--pages", "5-3", "ARCHIVE"}},
+        UsageCase{"empty_item",
+                  {"--font", "FONT", "--texts", "TEXTS", "--pages", "1,,2", "ARCHIVE"}},
+        UsageCase{"negative", {"--font", "FONT", "--texts", "TEXTS", "--pages", "-1", "ARCHIVE"}},
+        UsageCase{"format_without_out",
+                  {"--font", "FONT", "--texts", "TEXTS", "--format", "png", "ARCHIVE"}},
+        UsageCase{
+            "bad_format",
+            {"--font", "FONT", "--texts", "TEXTS", "--out", "x", "--format", "tim", "ARCHIVE"}},
+        UsageCase{"unknown_option", {"--font", "FONT", "--texts", "TEXTS", "--force", "ARCHIVE"}},
+        UsageCase{"value_missing", {"--texts", "TEXTS", "ARCHIVE", "--font"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
