@@ -12,6 +12,8 @@
 #include "error.h"
 #include "page_archive.h"
 #include "page_archive_fixture.h"
+#include "page_text_store.h"
+#include "qxPrefs.h"
 #include "subtitle_strip.h"
 #include "test_support.h"
 #include "tim_file.h"
@@ -67,6 +69,20 @@ const std::vector<Reader>& readers() {
                  throw;
              }
          }},
+        {"PageTexts",
+         [](const QString& path) {
+             grave::PageTexts texts;
+             texts[4] = QStringList{QStringLiteral("typed by hand")};
+             const grave::PageTexts before = texts;
+             try {
+                 grave::LoadText(texts, path);
+             } catch (...) {
+                 EXPECT_EQ(texts, before);
+                 throw;
+             }
+         }},
+        {"PrefsUtf8", [](const QString& path) { TQXPrefs prefs(path, true); }},
+        {"PrefsAutomatic", [](const QString& path) { TQXPrefs prefs(path, false); }},
     };
     return list;
 }
