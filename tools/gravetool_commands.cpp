@@ -1,7 +1,10 @@
 #include "gravetool_commands.h"
 
+#include <QRegularExpression>
+
 #include "bitmap32.h"
 #include "error.h"
+#include "page_archive.h"
 #include "png_file.h"
 
 namespace grave::tool {
@@ -50,6 +53,14 @@ const char kUsage[] =
     "Errors are printed on stderr and end the program with a non-zero exit code.\n";
 
 }  // namespace
+
+std::optional<int> parsePageNumber(const QString& text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    const int page = text.toInt();
+    if (page >= kPageCount) return std::nullopt;
+    return page;
+}
 
 void writePicture(const TBitmap32& bitmap, const QString& path) {
     if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))

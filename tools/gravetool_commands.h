@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <optional>
 #include <stdexcept>
 
 class TBitmap32;
@@ -24,6 +25,9 @@ int convertCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int stripCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// A page number as written on the command line: 0 to 91 in plain digits.
+std::optional<int> parsePageNumber(const QString& text);
 
 // Writes `bitmap` as PNG when `path` ends in .png (any case), else as BMP.
 void writePicture(const TBitmap32& bitmap, const QString& path);

@@ -2,7 +2,6 @@
 // from TIM files and pictures, on the same core code as the page editor.
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "bitmap32.h"
 #include "bmp_file.h"
@@ -16,12 +15,11 @@ namespace grave::tool {
 namespace {
 
 int parsePage(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-    const int page = digits.match(text).hasMatch() ? text.toInt() : -1;
-    if (page < 0 || page >= kPageCount)
+    const std::optional<int> page = parsePageNumber(text);
+    if (!page)
         throw UsageError("PAGE must be a number from 0 to " + std::to_string(kPageCount - 1) +
                          ", not '" + text.toStdString() + "'");
-    return page;
+    return *page;
 }
 
 // "tim", "bmp" or "png" from a file name or a --format value; anything else

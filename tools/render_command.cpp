@@ -2,7 +2,6 @@
 // stored lines are rendered as the page editor renders them and encoded with
 // that page's own palette, exactly as ">" in the editor writes them.
 #include <QDir>
-#include <QRegularExpression>
 #include <array>
 
 #include "bitmap32.h"
@@ -20,12 +19,11 @@ namespace {
 using PageSet = std::array<bool, kPageCount>;
 
 int pageNumber(const QString& text, const QString& list) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-    const int page = digits.match(text).hasMatch() ? text.toInt() : -1;
-    if (page < 0 || page >= kPageCount)
+    const std::optional<int> page = parsePageNumber(text);
+    if (!page)
         throw UsageError("--pages takes page numbers from 0 to " + std::to_string(kPageCount - 1) +
                          " (for example 0-9,12), not '" + list.toStdString() + "'");
-    return page;
+    return *page;
 }
 
 // "0-9,12": single pages and ascending ranges, separated by commas.

@@ -11,7 +11,9 @@
 #include "bitmap32.h"
 #include "page_archive.h"
 #include "page_archive_fixture.h"
+#include "page_text_store.h"
 #include "png_file.h"
+#include "qxPrefs.h"
 #include "subtitle_strip.h"
 #include "test_support.h"
 #include "tim_file.h"
@@ -29,6 +31,13 @@ struct Writer {
 };
 void PrintTo(const Writer& w, std::ostream* os) {
     *os << w.name;
+}
+
+grave::PageTexts sampleTexts() {
+    grave::PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("line"), QString()};
+    texts[91] = QStringList{QString::fromUtf16(u"\u0416")};
+    return texts;
 }
 
 const std::vector<Writer>& writers() {
@@ -83,6 +92,37 @@ const std::vector<Writer>& writers() {
          [](const QString& path) {
              grave::saveSubsFile(grave::test::patternBitmap(320, 4), path);
              return std::function<void()>();
+         }},
+        {"SaveText",
+         [](const QString& path) -> std::function<void()> {
+             grave::PageTexts texts = sampleTexts();
+             try {
+                 grave::SaveText(texts, path);
+             } catch (...) {
+                 EXPECT_EQ(texts, sampleTexts());
+                 throw;
+             }
+             return {};
+         }},
+        {"SavePrefsUtf8",
+         [](const QString& path) -> std::function<void()> {
+             QTemporaryDir source;
+             const QString in = source.filePath(QStringLiteral("in.txt"));
+             grave::test::writeBytes(in, "key = value\n");
+             const TQXPrefs prefs(in, true);
+             prefs.SavePrefs(path);
+             return {};
+         }},
+        {"SavePrefsLocale",
+         [](const QString& path) -> std::function<void()> {
+             TQXPrefs prefs(QStringList{QStringLiteral("key = value"), QStringLiteral("b = 2")});
+             try {
+                 prefs.SavePrefs(path);
+             } catch (...) {
+                 EXPECT_EQ(prefs.GetValue(QStringLiteral("key")), QStringLiteral("value"));
+                 throw;
+             }
+             return {};
          }},
     };
     return list;

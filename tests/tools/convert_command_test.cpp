@@ -7,25 +7,15 @@
 #include "bmp_file.h"
 #include "gravetool_commands.h"
 #include "test_support.h"
+#include "tool_runner.h"
 
 namespace {
 
 using grave::test::dataPath;
 using grave::test::readBytes;
 
-struct RunResult {
-    int code;
-    QString out, err;
-};
-
-RunResult runTool(const QStringList& args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = grave::tool::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
-}
+using grave::test::RunResult;
+using grave::test::runTool;
 
 TEST(ConvertCommandTest, WritesOurBmpFromAnyForm) {
     QTemporaryDir dir;

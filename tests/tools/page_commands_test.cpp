@@ -16,6 +16,7 @@
 #include "png_file.h"
 #include "test_support.h"
 #include "tim_file.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -24,19 +25,8 @@ using grave::test::makeArchiveBytes;
 using grave::test::readBytes;
 using grave::test::writeBytes;
 
-struct RunResult {
-    int code;
-    QString out, err;
-};
-
-RunResult runTool(const QStringList& args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = grave::tool::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
-}
+using grave::test::RunResult;
+using grave::test::runTool;
 
 class PageCommandsTest : public testing::Test {
   protected:

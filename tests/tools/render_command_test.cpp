@@ -12,6 +12,7 @@
 #include "page_renderer.h"
 #include "page_text_store.h"
 #include "test_support.h"
+#include "tool_runner.h"
 
 namespace {
 
@@ -19,19 +20,8 @@ using namespace grave;
 using grave::test::readBytes;
 using grave::test::writeBytes;
 
-struct RunResult {
-    int code;
-    QString out, err;
-};
-
-RunResult runTool(const QStringList& args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = grave::tool::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
-}
+using grave::test::RunResult;
+using grave::test::runTool;
 
 // Palette entry i of every page is the grey i * 8 (entry 0 black), as the
 // archive's 15-bit colours decode.

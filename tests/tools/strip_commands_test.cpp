@@ -7,25 +7,15 @@
 #include "gravetool_commands.h"
 #include "subtitle_strip.h"
 #include "test_support.h"
+#include "tool_runner.h"
 
 namespace {
 
 using grave::test::readBytes;
 using grave::test::writeBytes;
 
-struct RunResult {
-    int code;
-    QString out, err;
-};
-
-RunResult runTool(const QStringList& args) {
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int code = grave::tool::run(args, o, e);
-    o.flush();
-    e.flush();
-    return {code, out, err};
-}
+using grave::test::RunResult;
+using grave::test::runTool;
 
 QByteArray stripBytes(qint64 size) {
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
