@@ -187,7 +187,7 @@ std::optional<TBitmap32> decodeSixteenBitBmp(const QByteArray& data) {
         return (((pixel & mask) >> low) * 255 + max / 2) / max;
     };
     TBitmap32 bitmap{int(width), int(height)};
-    for (qint64 row = 0; row < height; ++row) {
+    for (qint64 row = 0; row < height && width > 0; ++row) {
         const uchar* src = file + pos + row * stride;
         TColor32* dst = bitmap.ScanLine(int(topDown ? row : height - 1 - row));
         for (qint64 x = 0; x < width; ++x, src += 2) {

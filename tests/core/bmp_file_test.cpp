@@ -383,14 +383,14 @@ TEST(BmpReadTest, SixteenBitChannelsScaleToFullRange) {
 }
 
 TEST(BmpReadTest, ZeroSizedImagesReadAsEmpty) {
-    for (const quint16 bits : {24, 32}) {
+    for (const quint16 bits : {16, 24, 32}) {
         BmpSpec s;
         s.bits = bits;
         s.width = 0;
-        s.height = 5;
+        s.height = -0x40000000;  // rows of nothing, so many that walking them would hang
         const TBitmap32 b = decode(makeBmp(s));
         EXPECT_TRUE(b.Empty()) << bits;
-        EXPECT_EQ(b.Height(), 5) << bits;
+        EXPECT_EQ(b.Height(), 0x40000000) << bits;
         EXPECT_EQ(grave::encodeBmp(b).size(), 134) << bits;
     }
 }
