@@ -39,15 +39,29 @@ void TBitmap32::DrawTo(TBitmap32& target, const QRect& dest, const QRect& source
     if (clip.isEmpty()) return;
     const qint64 dw = dest.width(), dh = dest.height();
     const qint64 sw = source.width(), sh = source.height();
+    // The source column of every target column, worked out once.
+    std::vector<qint64> columns(std::size_t(clip.width()));
+    for (int x = clip.left(); x <= clip.right(); ++x)
+        columns[std::size_t(x - clip.left())] = source.left() + (qint64(x) - dest.left()) * sw / dw;
+    bool allColumnsInside = true;
+    for (const qint64 sx : columns) allColumnsInside = allColumnsInside && sx >= 0 && sx < width_;
+    qint64 previousRow = -1;
     for (int y = clip.top(); y <= clip.bottom(); ++y) {
         const qint64 sy = source.top() + (qint64(y) - dest.top()) * sh / dh;
         if (sy < 0 || sy >= height_) continue;
-        const TColor32* src = ScanLine(int(sy));
         TColor32* dst = target.ScanLine(y);
-        for (int x = clip.left(); x <= clip.right(); ++x) {
-            const qint64 sx = source.left() + (qint64(x) - dest.left()) * sw / dw;
-            if (sx >= 0 && sx < width_) dst[x] = src[sx];
+        // An enlarged row repeats the row above it.
+        if (sy == previousRow && allColumnsInside) {
+            std::memcpy(dst + clip.left(), target.ScanLine(y - 1) + clip.left(),
+                        std::size_t(clip.width()) * sizeof(TColor32));
+            continue;
         }
+        const TColor32* src = ScanLine(int(sy));
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const qint64 sx = columns[i];
+            if (sx >= 0 && sx < width_) dst[clip.left() + int(i)] = src[sx];
+        }
+        previousRow = sy;
     }
 }
 

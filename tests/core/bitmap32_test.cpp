@@ -122,6 +122,21 @@ TEST(Bitmap32Test, StretchIsClippedAtTheTarget) {
     EXPECT_EQ(target.Pixel(4, 4), source.Pixel(1, 1));
 }
 
+TEST(Bitmap32Test, StretchFromOutsideTheSourceLeavesThoseTargetPixels) {
+    const TBitmap32 source = grave::test::patternBitmap(2, 2);
+    TBitmap32 target(4, 4);
+    for (int i = 0; i < 16; ++i) target.Bits()[i] = TColor32(100 + i);
+    // Source columns -1 and 0 enlarged by two: target columns 0 and 1 read
+    // outside the source and keep what they held, row by row.
+    source.DrawTo(target, QRect(0, 0, 4, 4), QRect(-1, 0, 2, 2));
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(target.Pixel(0, y), TColor32(100 + 4 * y)) << y;
+        EXPECT_EQ(target.Pixel(1, y), TColor32(101 + 4 * y)) << y;
+        EXPECT_EQ(target.Pixel(2, y), source.Pixel(0, y / 2)) << y;
+        EXPECT_EQ(target.Pixel(3, y), source.Pixel(0, y / 2)) << y;
+    }
+}
+
 TEST(Bitmap32Test, StretchShrinksByNearestNeighbour) {
     const TBitmap32 source = grave::test::patternBitmap(8, 8);
     TBitmap32 target(2, 2);
