@@ -1,6 +1,8 @@
 // Every reader of the core under every read fault: the user sees the path
 // and the reason, and nothing in memory changes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -112,18 +114,38 @@ const std::vector<ReadFault>& readFaults() {
 
 class ReadFaultTableTest : public ::testing::TestWithParam<std::tuple<Reader, ReadFault>> {};
 
+// Runs `check` in a child process as user and group "nobody", since root
+// reads any file whatever its permissions; returns what it returned.
+bool runUnprivileged(const QTemporaryDir& dir, const std::function<bool()>& check) {
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_P(ReadFaultTableTest, ReportsThePathAndChangesNothing) {
     const auto& [reader, fault] = GetParam();
-    // Root reads any file whatever its permissions.
-    if (fault.needsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     QTemporaryDir dir;
     const QString path = fault.prepare(dir);
-    try {
-        reader.read(path);
-        FAIL() << "read without an error";
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file \"") + path + "\". "))
-            << e.message().toStdString();
+    const QString expected = QStringLiteral("Cannot open file \"") + path + "\". ";
+    const auto refusedWithThePath = [&] {
+        try {
+            reader.read(path);
+        } catch (const grave::Error& e) {
+            return e.message().startsWith(expected);
+        }
+        return false;
+    };
+    const bool asRoot = ::geteuid() == 0;
+    if (fault.needsNonRoot && asRoot) {
+        EXPECT_TRUE(runUnprivileged(dir, refusedWithThePath));
+    } else {
+        EXPECT_TRUE(refusedWithThePath());
     }
 }
 
