@@ -211,6 +211,25 @@ void flattenOverWhite(TBitmap32& bitmap) {
     }
 }
 
+// Qt's readers by content, drawn over opaque white.
+TBitmap32 decodeWithImageReaders(const QByteArray& data) {
+    if (std::optional<TBitmap32> bitmap = decodeSixteenBitBmp(data)) {
+        flattenOverWhite(*bitmap);
+        return std::move(*bitmap);
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QImage image = reader.read();
+    if (image.isNull()) throw Error(QStringLiteral("Unsupported stream format"));
+    TBitmap32 bitmap;
+    bitmap.Assign(image);
+    flattenOverWhite(bitmap);
+    return bitmap;
+}
+
 }  // namespace
 
 QByteArray encodeBmp(const TBitmap32& bitmap) {
@@ -247,24 +266,6 @@ QByteArray encodeBmp(const TBitmap32& bitmap) {
 
 void saveBmpFile(const TBitmap32& bitmap, const QString& fileName) {
     writeFileSafely(fileName, encodeBmp(bitmap));
-}
-
-TBitmap32 decodeWithImageReaders(const QByteArray& data) {
-    if (std::optional<TBitmap32> bitmap = decodeSixteenBitBmp(data)) {
-        flattenOverWhite(*bitmap);
-        return std::move(*bitmap);
-    }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (image.isNull()) throw Error(QStringLiteral("Unsupported stream format"));
-    TBitmap32 bitmap;
-    bitmap.Assign(image);
-    flattenOverWhite(bitmap);
-    return bitmap;
 }
 
 TBitmap32 decodeBitmap(const QByteArray& data) {

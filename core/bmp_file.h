@@ -21,7 +21,4 @@ void saveBmpFile(const TBitmap32& bitmap, const QString& fileName);
 TBitmap32 decodeBitmap(const QByteArray& data);
 TBitmap32 loadBitmapFile(const QString& fileName);
 
-// The fallback on its own: Qt's readers by content, drawn over opaque white.
-TBitmap32 decodeWithImageReaders(const QByteArray& data);
-
 }  // namespace grave

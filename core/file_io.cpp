@@ -64,11 +64,11 @@ int writeAll(int fd, const char* data, qint64 size) {
     return 0;
 }
 
-}  // namespace
-
 QString cannotOpenMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
 }
+
+}  // namespace
 
 QString cannotCreateMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason);

@@ -17,8 +17,7 @@ QByteArray readWholeFile(const QString& path);
 void writeFileSafely(const QString& path, const QByteArray& data);
 void writeFileSafely(const QString& path, const char* data, qint64 size);
 
-// "Cannot open file "<path>". <reason>" and its writing twin.
-QString cannotOpenMessage(const QString& path, const QString& reason);
+// "Cannot create file "<path>". <reason>", the message of every failed write.
 QString cannotCreateMessage(const QString& path, const QString& reason);
 
 }  // namespace grave

@@ -1,9 +1,11 @@
 #include "gravetool_commands.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include "bitmap32.h"
 #include "error.h"
+#include "file_io.h"
 #include "page_archive.h"
 #include "png_file.h"
 
@@ -60,6 +62,11 @@ std::optional<int> parsePageNumber(const QString& text) {
     const int page = text.toInt();
     if (page >= kPageCount) return std::nullopt;
     return page;
+}
+
+void ensureFolder(const QString& path) {
+    if (!QDir().mkpath(path))
+        throw Error(cannotCreateMessage(path, QStringLiteral("The folder cannot be created")));
 }
 
 void writePicture(const TBitmap32& bitmap, const QString& path) {

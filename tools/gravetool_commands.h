@@ -29,6 +29,9 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 // A page number as written on the command line: 0 to 91 in plain digits.
 std::optional<int> parsePageNumber(const QString& text);
 
+// Creates the folder `path` and its parents unless they exist.
+void ensureFolder(const QString& path);
+
 // Writes `bitmap` as PNG when `path` ends in .png (any case), else as BMP.
 void writePicture(const TBitmap32& bitmap, const QString& path);
 

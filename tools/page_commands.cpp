@@ -81,8 +81,7 @@ int exportCommand(const QStringList& args, QTextStream& out) {
     if (format.isEmpty()) format = QStringLiteral("tim");
     const PageArchive archive = PageArchive::Load(positional[0]);
     const QString& dirPath = positional[1];
-    if (!QDir().mkpath(dirPath))
-        throw Error(cannotCreateMessage(dirPath, QStringLiteral("The folder cannot be created")));
+    ensureFolder(dirPath);
     const QDir dir(dirPath);
     for (int page = 0; page < kPageCount; ++page)
         exportPage(

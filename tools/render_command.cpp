@@ -104,8 +104,7 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     PageTexts texts;
     LoadText(texts, o.textsPath);
     PageArchive archive = PageArchive::Load(o.archivePath);
-    if (!o.outDir.isEmpty() && !QDir().mkpath(o.outDir))
-        throw Error(cannotCreateMessage(o.outDir, QStringLiteral("The folder cannot be created")));
+    if (!o.outDir.isEmpty()) ensureFolder(o.outDir);
 
     int rendered = 0;
     for (int page = 0; page < kPageCount; ++page) {

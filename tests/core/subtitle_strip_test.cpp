@@ -18,12 +18,7 @@ namespace {
 using grave::test::readBytes;
 using grave::test::writeBytes;
 
-// Strip bytes whose every byte position shows in the pixel it lands in.
-QByteArray stripBytes(qint64 size) {
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i) bytes[qsizetype(i)] = char((i * 37 + i / 960) & 0xFF);
-    return bytes;
-}
+using grave::test::stripBytes;
 
 struct SizeCase {
     const char* name;

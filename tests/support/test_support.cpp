@@ -35,6 +35,12 @@ TBitmap32 patternBitmap(int width, int height) {
     return bitmap;
 }
 
+QByteArray stripBytes(qint64 size) {
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i) bytes[qsizetype(i)] = char((i * 37 + i / 960) & 0xFF);
+    return bytes;
+}
+
 void makeReadOnly(const QString& path) {
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);

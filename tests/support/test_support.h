@@ -17,6 +17,10 @@ void writeBytes(const QString& path, const QByteArray& data);
 // or converted pixel shows.
 TBitmap32 patternBitmap(int width, int height);
 
+// Subtitle strip bytes whose every byte position shows in the pixel it
+// lands in.
+QByteArray stripBytes(qint64 size);
+
 // Clears the owner's (and everybody's) write permission, as a user making a
 // file read-only would.
 void makeReadOnly(const QString& path);

@@ -17,11 +17,7 @@ using grave::test::writeBytes;
 using grave::test::RunResult;
 using grave::test::runTool;
 
-QByteArray stripBytes(qint64 size) {
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i) bytes[qsizetype(i)] = char((i * 11 + i / 7) & 0xFF);
-    return bytes;
-}
+using grave::test::stripBytes;
 
 class StripCommandsTest : public ::testing::Test {
   protected:
