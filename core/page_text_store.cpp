@@ -7,10 +7,15 @@
 
 namespace grave {
 
+QString withoutHeaderMarks(QString text) {
+    text.remove(QChar(kPageHeaderMark));
+    return text;
+}
+
 QByteArray encodeTextFile(const PageTexts& texts) {
     QStringList lines;
     for (int page = 0; page < kPageCount; ++page) {
-        lines.append(QLatin1Char('#') + QString::number(page));
+        lines.append(QChar(kPageHeaderMark) + QString::number(page));
         lines.append(texts[std::size_t(page)]);
     }
     return encodeUtf8Lines(lines);
@@ -21,7 +26,7 @@ PageTexts decodeTextFile(const QByteArray& bytes) {
     PageTexts texts;
     int target = -1;
     for (QString& line : lines) {
-        if (!line.startsWith(u'#')) {
+        if (!line.startsWith(kPageHeaderMark)) {
             if (target >= 0) texts[std::size_t(target)].append(std::move(line));
             continue;
         }

@@ -13,6 +13,13 @@ namespace grave {
 // indexed 0 to 91.
 using PageTexts = std::array<QStringList, kPageCount>;
 
+// A line that starts with this character is a page header in the text file.
+constexpr char16_t kPageHeaderMark = u'#';
+
+// `text` without any "#": what the page editor's text box lets in, typed,
+// pasted or dropped, so that no line of it can become a page header.
+QString withoutHeaderMarks(QString text);
+
 // The text file: UTF-8 with a byte-order mark, CR LF after every line; for
 // each page from 0 to 91 the header line "#<page>", then the page's lines.
 QByteArray encodeTextFile(const PageTexts& texts);

@@ -1,17 +1,24 @@
 #include <QApplication>
-#include <QMainWindow>
 
+#include "AboutUnit.h"
+#include "MainUnit.h"
 #include "dialogs.h"
+#include "form_style.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glyphane"));
     QApplication::setApplicationVersion(QStringLiteral(GRAVE_VERSION_STRING));
-    const QString title = QStringLiteral("Gravemoor PSX ZERAD.PIX Editor");
+    QApplication::setFont(grave::ui::formFont());
+    const QString title = QString::fromLatin1(GlyphaneTitle);
     grave::ui::setApplicationTitle(title);
-    QMainWindow window;
-    window.setWindowTitle(title);
-    window.setFixedSize(1081, 656);
-    window.show();
+
+    // Start-up runs while the window is created: the font, the archive
+    // dialog, text.txt. It may end the program before the window shows.
+    TMainForm MainForm(QCoreApplication::applicationDirPath());
+    if (MainForm.Terminated) return 0;
+    TAboutForm AboutForm(title);
+    MainForm.AboutForm = &AboutForm;
+    MainForm.show();
     return app.exec();
 }

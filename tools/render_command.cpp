@@ -4,14 +4,11 @@
 #include <QDir>
 #include <array>
 
-#include "bitmap32.h"
 #include "bitmap_font.h"
 #include "error.h"
 #include "file_io.h"
 #include "gravetool_commands.h"
-#include "page_archive.h"
-#include "page_renderer.h"
-#include "page_text_store.h"
+#include "page_document.h"
 
 namespace grave::tool {
 namespace {
@@ -97,29 +94,28 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const RenderOptions o = parseOptions(args);
 
     // Everything is read and checked before anything is written.
+    PageDocument document;
     QStringList missing;
-    const BitmapFont font = loadBitmapFontFolder(o.fontDir, missing);
+    document.SetFont(loadBitmapFontFolder(o.fontDir, missing));
     missing.removeDuplicates();
     for (const QString& message : missing) err << message << "\n";
-    PageTexts texts;
-    LoadText(texts, o.textsPath);
-    PageArchive archive = PageArchive::Load(o.archivePath);
+    document.LoadTexts(o.textsPath);
+    document.OpenArchive(o.archivePath);
     if (!o.outDir.isEmpty()) ensureFolder(o.outDir);
 
     int rendered = 0;
     for (int page = 0; page < kPageCount; ++page) {
-        const QStringList& lines = texts[std::size_t(page)];
+        const QStringList& lines = document.PageText(page);
         // Pages nobody has translated yet keep what the archive holds.
         if (o.pagesGiven ? !o.pages[std::size_t(page)] : lines.isEmpty()) continue;
-        TBitmap32 image(kPageWidth, kPageHeight);
-        image.Clear(clBlack32);
-        renderPageText(lines, font, image);
+        document.ClearPageImage();
+        document.RenderText(lines);
         // With --out the archive in memory still takes the page, for the
         // count, but is never saved.
-        const qint64 unmatched = archive.EncodePage(image, page, archive.Palette(page));
+        const qint64 unmatched = document.EncodeImage(document.PageImage(), page);
         if (!o.outDir.isEmpty())
             writePicture(
-                image,
+                document.PageImage(),
                 QDir(o.outDir).filePath(
                     QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(o.format)));
         out << "Page " << page << ": " << unmatched
@@ -132,7 +128,7 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     } else if (rendered == 0) {
         out << "No page has text; " << o.archivePath << " was not written\n";
     } else {
-        archive.Save(o.archivePath);
+        document.SaveArchive();
         out << "Wrote " << rendered << " pages into " << o.archivePath << "\n";
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <exception>
@@ -15,14 +16,7 @@ class QtDialogs final : public DialogSeam {
   public:
     std::optional<QString> askFile(QWidget* owner, const FileDialogRequest& request) override {
         QFileDialog dialog(owner);
-        const bool save = request.kind == FileDialogKind::Save;
-        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        // Replacing a file never asks first, in either program.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        dialog.setNameFilters(nameFiltersOf(request.filter));
-        if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
-        if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+        configureFileDialog(dialog, request);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
         return dialog.selectedFiles().first();
@@ -42,6 +36,11 @@ class QtDialogs final : public DialogSeam {
                 box.setIcon(QMessageBox::Question);
                 box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
                 box.setDefaultButton(QMessageBox::Yes);
+                break;
+            case MessageKind::ConfirmationNoDefault:
+                box.setIcon(QMessageBox::Warning);
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                box.setDefaultButton(QMessageBox::No);
                 break;
             case MessageKind::Error:
                 box.setIcon(QMessageBox::Critical);
@@ -94,6 +93,11 @@ bool confirm(QWidget* owner, const QString& question) {
         owner, {MessageKind::Confirmation, QStringLiteral("Confirm"), question});
 }
 
+bool confirmDefaultNo(QWidget* owner, const QString& question) {
+    return dialogSeam().showMessage(
+        owner, {MessageKind::ConfirmationNoDefault, QStringLiteral("Confirm"), question});
+}
+
 void showError(QWidget* owner, const QString& message) {
     dialogSeam().showMessage(owner,
                              {MessageKind::Error, applicationTitle(), errorBoxText(message)});
@@ -113,6 +117,19 @@ QStringList nameFiltersOf(const QString& filter) {
         result << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
     }
     return result;
+}
+
+void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    const bool save = request.kind == FileDialogKind::Save;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Replacing a file never asks first, in either program.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters(nameFiltersOf(request.filter));
+    if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
 }
 
 void runHandler(QWidget* owner, const std::function<void()>& handler) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace grave::ui {
@@ -27,9 +28,10 @@ struct FileDialogRequest {
 };
 
 enum class MessageKind {
-    Plain,         // text and OK
-    Confirmation,  // Yes and No, Yes the default
-    Error,         // error icon and OK
+    Plain,                  // text and OK
+    Confirmation,           // Yes and No, Yes the default
+    ConfirmationNoDefault,  // Yes and No, No the default: for a Yes that loses work
+    Error,                  // error icon and OK
 };
 
 struct MessageRequest {
@@ -63,6 +65,8 @@ QString applicationTitle();
 void showMessage(QWidget* owner, const QString& text);
 // "Confirm" with Yes and No; true only for Yes.
 bool confirm(QWidget* owner, const QString& question);
+// The same with No as the default, for a question whose Yes loses work.
+bool confirmDefaultNo(QWidget* owner, const QString& question);
 // The default error box: the application title, `message` with a full stop
 // added (see errorBoxText), an error icon and OK.
 void showError(QWidget* owner, const QString& message);
@@ -72,6 +76,11 @@ QString errorBoxText(const QString& message);
 
 // The filter as Qt's file dialog takes it: "Bitmap|*.bmp" -> {"Bitmap (*.bmp)"}.
 QStringList nameFiltersOf(const QString& filter);
+
+// Sets up Qt's file dialog for `request`. Qt's own dialog is used, never the
+// desktop's: its patterns match names whatever their case, so "ZERAD.PIX"
+// also finds the zerad.pix that a disc copied onto Linux often holds.
+void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // Runs one command handler. A failure leaves the handler at once and is
 // shown in the default error box; the program then waits for the next

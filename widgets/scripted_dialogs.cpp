@@ -25,7 +25,9 @@ std::optional<QString> ScriptedDialogs::askFile(QWidget*, const FileDialogReques
 
 bool ScriptedDialogs::showMessage(QWidget*, const MessageRequest& request) {
     messages.push_back(request);
-    if (request.kind != MessageKind::Confirmation) return true;
+    if (request.kind != MessageKind::Confirmation &&
+        request.kind != MessageKind::ConfirmationNoDefault)
+        return true;
     if (confirmAnswers.empty()) {
         ++unanswered;
         return false;

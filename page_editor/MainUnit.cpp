@@ -1,0 +1,413 @@
+#include "MainUnit.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <optional>
+
+#include "AboutUnit.h"
+#include "dialogs.h"
+#include "error.h"
+#include "form_style.h"
+#include "page_renderer.h"
+#include "page_text_box.h"
+
+using grave::ui::FileDialogKind;
+
+namespace {
+
+const QString kOverwriteGameFile = QStringLiteral("Do you really want to overwrite the game file?");
+
+QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top, int width) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(left, top, width, 25);
+    button->setAutoDefault(false);
+    return button;
+}
+
+TPaintBox32* makePaintBox(QWidget* parent, int left, int top) {
+    auto* box = new TPaintBox32(parent);
+    box->setGeometry(left, top, grave::kPreviewWidth, grave::kPreviewHeight);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->Buffer().SetSize(grave::kPreviewWidth, grave::kPreviewHeight);
+    box->Buffer().Clear(clBlack32);
+    return box;
+}
+
+// Every pixel of `image` as a 2 x 2 block of `box`'s back buffer.
+void showEnlarged(const TBitmap32& image, TPaintBox32& box) {
+    image.DrawTo(box.Buffer(), box.Buffer().BoundsRect(), image.BoundsRect());
+    box.Repaint();
+}
+
+// What a key does to the page bar: the arrows move by one page, Page Up
+// and Page Down too, Home and End go to the first and the last page.
+std::optional<QAbstractSlider::SliderAction> scrollKeyAction(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            return QAbstractSlider::SliderSingleStepSub;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            return QAbstractSlider::SliderSingleStepAdd;
+        case Qt::Key_PageUp:
+            return QAbstractSlider::SliderPageStepSub;
+        case Qt::Key_PageDown:
+            return QAbstractSlider::SliderPageStepAdd;
+        case Qt::Key_Home:
+            return QAbstractSlider::SliderToMinimum;
+        case Qt::Key_End:
+            return QAbstractSlider::SliderToMaximum;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const QString& appDir, QWidget* parent)
+    : QWidget(parent),
+      SaveDialog1(FileDialogKind::Save, QStringLiteral("BitMap|*.bmp"), QStringLiteral("bmp")),
+      SaveDialog2(FileDialogKind::Save, QStringLiteral("PlayStation TIM|*.tim"),
+                  QStringLiteral("tim")),
+      SaveDialog3(FileDialogKind::Save, QStringLiteral("Text|*.txt"), QStringLiteral("txt")),
+      OpenDialog1(FileDialogKind::Open, QStringLiteral("Text|*.txt"), QStringLiteral("txt")),
+      OpenDialog2(FileDialogKind::Open, QStringLiteral("BitMap|*.bmp"), QStringLiteral("bmp")),
+      OpenDialog3(FileDialogKind::Open, QStringLiteral("Playstation TIM|*.tim"),
+                  QStringLiteral("tim")),
+      OpenPIXDialog(FileDialogKind::Open, QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")),
+      AppDir(appDir) {
+    setWindowTitle(QString::fromLatin1(GlyphaneTitle));
+    setFont(grave::ui::formFont());
+    setFixedSize(1081, 656);
+
+    Label1 = new QLabel(QStringLiteral("Page: 1"), this);
+    Label1->move(8, 8);
+    Label1->adjustSize();
+    PreviewBox = makePaintBox(this, 8, 31);
+    Button5 = makeButton(this, "Save BMP", 428, 488, 92);
+    SrcFileBox = makePaintBox(this, 560, 31);
+    Button7 = makeButton(this, "Export BMP", 968, 447, 105);
+    Button8 = makeButton(this, "Export TIM", 857, 447, 105);
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
+    ScrollBar1->setGeometry(63, 8, 1009, 17);
+    ScrollBar1->setRange(0, grave::kPageCount - 1);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(1);
+    ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+    Memo1 = new PageTextBox(this);
+    Memo1->setGeometry(8, 421, 414, 228);
+    QFont memoFont(QStringLiteral("Liberation Sans"));
+    memoFont.setPixelSize(16);
+    Memo1->setFont(memoFont);
+    Button1 = makeButton(this, "Save Text", 428, 421, 92);
+    Button2 = makeButton(this, "Load Text", 428, 447, 92);
+    Button3 = makeButton(this, ">", 526, 207, 28);
+    Button4 = makeButton(this, "Import TIM", 857, 421, 105);
+    Button6 = makeButton(this, "Import BMP", 968, 421, 105);
+    Button9 = makeButton(this, "?", 1048, 624, 25);
+
+    QWidget* const tabOrder[] = {PreviewBox, Button5, SrcFileBox, Button7, Button8,
+                                 ScrollBar1, Memo1,   Button1,    Button2, Button3,
+                                 Button4,    Button6, Button9};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    const auto handle = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { grave::ui::runHandler(this, [&] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, handle(&TMainForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, handle(&TMainForm::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, handle(&TMainForm::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, handle(&TMainForm::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, handle(&TMainForm::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, handle(&TMainForm::Button6Click));
+    connect(Button7, &QPushButton::clicked, this, handle(&TMainForm::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, handle(&TMainForm::Button8Click));
+    connect(Button9, &QPushButton::clicked, this, handle(&TMainForm::Button9Click));
+    // Every position the bar reports, also each one passed while its thumb
+    // is dragged, is a page change of its own.
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, handle(&TMainForm::ScrollBar1Change));
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
+    Memo1->installEventFilter(this);
+    ScrollBar1->installEventFilter(this);
+
+    grave::ui::centreOnScreen(*this);
+    Memo1->layOutNow();
+    grave::ui::runHandler(this, [this] { FormCreate(); });
+    // Nothing may run without an archive, whatever stopped start-up.
+    if (!Document.HasArchive()) Terminated = true;
+}
+
+QString TMainForm::TextFileName() const {
+    return QDir(AppDir).filePath(QStringLiteral("text.txt"));
+}
+
+void TMainForm::FormCreate() {
+    loadFont();
+    if (Terminated) return;
+    openArchive();
+    if (Terminated) return;
+    Document.SetCurrentPage(0);
+    LoadFileFromSrc(Document.CurrentPage());
+    loadPageTexts();
+}
+
+void TMainForm::loadFont() {
+    QStringList missing;
+    try {
+        Document.SetFont(grave::loadBitmapFont(AppDir, missing));
+    } catch (const grave::FontTableMissing& e) {
+        grave::ui::showMessage(this, e.message());
+        Terminated = true;
+        return;
+    }
+    // One box for all of them rather than one box per file.
+    if (!missing.isEmpty()) grave::ui::showMessage(this, missing.join(QLatin1Char('\n')));
+}
+
+void TMainForm::openArchive() {
+    // An archive that cannot be read is named with the reason, and the
+    // dialog comes back; only a cancel ends the program.
+    for (;;) {
+        if (!OpenPIXDialog.Execute(this)) {
+            Terminated = true;
+            return;
+        }
+        try {
+            Document.OpenArchive(OpenPIXDialog.FileName);
+            return;
+        } catch (const grave::Error& e) {
+            grave::ui::showError(this, e.message());
+        }
+    }
+}
+
+void TMainForm::loadPageTexts() {
+    const QString path = TextFileName();
+    if (!QFileInfo(path).isFile()) return;
+    try {
+        LoadText(path);
+    } catch (const grave::Error& e) {
+        // The next page change or close writes the empty store over
+        // text.txt, so what could not be read is first kept aside.
+        QString message = grave::ui::errorBoxText(e.message());
+        try {
+            const QString copy = grave::keepUnreadableFile(path, QDateTime::currentDateTime());
+            message += QStringLiteral(
+                           " The file was copied to \"%1\"; text.txt will be written "
+                           "anew at the next page change or close")
+                           .arg(QDir::toNativeSeparators(copy));
+        } catch (const grave::Error& copyError) {
+            message += QStringLiteral(" It could not be copied aside: ") +
+                       grave::ui::errorBoxText(copyError.message()) +
+                       QStringLiteral(" Copy it yourself before you change page or close");
+        }
+        grave::ui::showError(this, message);
+    }
+}
+
+void TMainForm::FormClose() {
+    StoreMemo();
+    Document.SaveTexts(TextFileName());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (Terminated) {
+        event->accept();
+        return;
+    }
+    bool saved = false;
+    grave::ui::runHandler(this, [&] {
+        FormClose();
+        saved = true;
+    });
+    // A user who cannot remove the cause must still be able to leave.
+    if (saved ||
+        grave::ui::confirmDefaultNo(
+            this, QStringLiteral("The page texts could not be written to text.txt. Close anyway "
+                                 "and lose what was typed since text.txt was last written?")))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::StoreMemo() {
+    Document.StoreText(Document.CurrentPage(), Memo1->lines());
+}
+
+void TMainForm::showMemoLines(const QStringList& lines) {
+    fillingMemo_ = true;
+    Memo1->setLines(lines);
+    fillingMemo_ = false;
+}
+
+void TMainForm::memoTextChanged() {
+    // A paste with the mouse, a drop or an undo from the menu shows at once.
+    if (fillingMemo_) return;
+    grave::ui::runHandler(this, [this] { MakeFileImage(Memo1->lines()); });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo1 && event->type() == QEvent::KeyPress) {
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const QString text = keyEvent->text();
+        if (text.size() == 1) {
+            QChar key = text[0];
+            Memo1KeyPress(key);
+            if (key.isNull()) return true;
+        } else if (text.contains(QChar(grave::kPageHeaderMark))) {
+            Memo1->insertPlainText(grave::withoutHeaderMarks(text));
+            return true;
+        }
+    } else if (watched == Memo1 && event->type() == QEvent::KeyRelease) {
+        grave::ui::runHandler(this, [this] { Memo1KeyUp(); });
+    } else if (watched == ScrollBar1 && event->type() == QEvent::KeyPress) {
+        // Qt's scroll bar takes its keys the wrong way round (Right goes to
+        // the page before) since it inverts its controls for the wheel.
+        const std::optional<QAbstractSlider::SliderAction> action =
+            scrollKeyAction(static_cast<QKeyEvent*>(event)->key());
+        if (action) {
+            ScrollBar1->triggerAction(*action);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::Memo1KeyPress(QChar& Key) {
+    // A line starting with "#" would be a page header in the text file.
+    if (Key == QChar(grave::kPageHeaderMark)) Key = QChar();
+}
+
+void TMainForm::Memo1KeyUp() {
+    MakeFileImage(Memo1->lines());
+}
+
+void TMainForm::ScrollBar1Change() {
+    // The texts are on disk before the page changes; if they cannot be
+    // written, everything but the bar stays on the page being left.
+    StoreMemo();
+    Document.SaveTexts(TextFileName());
+    const int page = ScrollBar1->value();
+    Document.SetCurrentPage(page);
+    Document.ClearPageImage();
+    PreviewBox->Buffer().Clear(clBlack32);
+    PreviewBox->Repaint();
+    showMemoLines(Document.PageText(page));
+    MakeFileImage(Memo1->lines());
+    LoadFileFromSrc(page);
+    Label1->setText(QStringLiteral("Page: %1").arg(page + 1));
+    Label1->adjustSize();
+}
+
+void TMainForm::Button1Click() {
+    // Stored even when the dialog is then cancelled.
+    StoreMemo();
+    if (!SaveDialog3.Execute(this)) return;
+    SaveText(SaveDialog3.FileName);
+}
+
+void TMainForm::Button2Click() {
+    if (!grave::ui::confirm(this,
+                            QStringLiteral("The current text will be overwritten! Continue?")))
+        return;
+    if (!OpenDialog1.Execute(this)) return;
+    LoadText(OpenDialog1.FileName);
+}
+
+void TMainForm::Button3Click() {
+    if (!grave::ui::confirm(this, kOverwriteGameFile)) return;
+    const int page = Document.CurrentPage();
+    const qint64 misses = ImportFile(Document.PageImage(), page);
+    LoadFileFromSrc(page);
+    showPaletteMisses(misses);
+}
+
+void TMainForm::Button4Click() {
+    if (!grave::ui::confirm(this, kOverwriteGameFile)) return;
+    if (!OpenDialog3.Execute(this)) return;
+    const int page = Document.CurrentPage();
+    ImportTIM(OpenDialog3.FileName, page);
+    LoadFileFromSrc(page);
+}
+
+void TMainForm::Button5Click() {
+    if (!SaveDialog1.Execute(this)) return;
+    Document.PageImage().SaveToFile(SaveDialog1.FileName);
+}
+
+void TMainForm::Button6Click() {
+    if (!grave::ui::confirm(this, kOverwriteGameFile)) return;
+    if (!OpenDialog2.Execute(this)) return;
+    TBitmap32 bitmap;
+    bitmap.LoadFromFile(OpenDialog2.FileName);
+    // Refused before anything is written: a picture of another size would
+    // land in the page's rows re-wrapped.
+    if (!grave::fitsPage(bitmap)) {
+        grave::ui::showMessage(this, grave::wrongPageSizeMessage());
+        return;
+    }
+    const int page = Document.CurrentPage();
+    const qint64 misses = ImportFile(bitmap, page);
+    LoadFileFromSrc(page);
+    showPaletteMisses(misses);
+}
+
+void TMainForm::Button7Click() {
+    if (!SaveDialog1.Execute(this)) return;
+    Document.SourceImage().SaveToFile(SaveDialog1.FileName);
+}
+
+void TMainForm::Button8Click() {
+    if (!SaveDialog2.Execute(this)) return;
+    ExportFileTim(Document.CurrentPage(), SaveDialog2.FileName);
+}
+
+void TMainForm::Button9Click() {
+    if (AboutForm) grave::ui::dialogSeam().showModal(*AboutForm);
+}
+
+void TMainForm::MakeFileImage(const QStringList& TextSrc) {
+    Document.RenderText(TextSrc, &PreviewBox->Buffer());
+    PreviewBox->Repaint();
+}
+
+void TMainForm::LoadFileFromSrc(int FileIndex) {
+    Document.DecodePage(FileIndex);
+    showEnlarged(Document.SourceImage(), *SrcFileBox);
+}
+
+qint64 TMainForm::ImportFile(const TBitmap32& Bitmap, int FileIndex) {
+    return Document.ImportImage(Bitmap, FileIndex);
+}
+
+void TMainForm::ImportTIM(const QString& TimFileName, int FileIndex) {
+    Document.ImportTim(TimFileName, FileIndex);
+}
+
+void TMainForm::ExportFileTim(int FileIndex, const QString& TimFileName) {
+    Document.ExportTim(FileIndex, TimFileName);
+}
+
+void TMainForm::SaveText(const QString& FileName) {
+    Document.SaveTexts(FileName);
+}
+
+void TMainForm::LoadText(const QString& FileName) {
+    Document.LoadTexts(FileName);
+    showMemoLines(Document.PageText(Document.CurrentPage()));
+    MakeFileImage(Memo1->lines());
+}
+
+void TMainForm::showPaletteMisses(qint64 count) {
+    // Such pixels reach the game as colour 0; a translator would otherwise
+    // find out only there.
+    const QString message = grave::paletteMissMessage(count);
+    if (!message.isEmpty()) grave::ui::showMessage(this, message);
+}

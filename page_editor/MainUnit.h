@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "file_dialog.h"
+#include "page_document.h"
+#include "paint_box32.h"
+
+class QCloseEvent;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class PageTextBox;
+class TAboutForm;
+
+// Window caption, application title and the About dialog's title.
+inline constexpr char GlyphaneTitle[] = "Gravemoor PSX ZERAD.PIX Editor";
+
+// Glyphane's one window: a page of the archive as rendered from its text on
+// the left and as the archive holds it on the right, the text box, and the
+// commands that exchange pages and texts. The work is done by Document; the
+// handlers only ask, call and show.
+class TMainForm : public QWidget {
+    Q_OBJECT
+  public:
+    // Runs start-up with `appDir` as the program's folder: the font beside
+    // it, then the archive dialog, then text.txt beside it. When start-up
+    // ends the program, Terminated is true and the window is not to be shown.
+    explicit TMainForm(const QString& appDir, QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    TPaintBox32* PreviewBox;
+    QPushButton* Button5;
+    TPaintBox32* SrcFileBox;
+    QPushButton* Button7;
+    QPushButton* Button8;
+    QScrollBar* ScrollBar1;
+    PageTextBox* Memo1;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button6;
+    QPushButton* Button9;
+
+    TFileDialog SaveDialog1;
+    TFileDialog SaveDialog2;
+    TFileDialog SaveDialog3;
+    TFileDialog OpenDialog1;
+    TFileDialog OpenDialog2;
+    TFileDialog OpenDialog3;
+    TFileDialog OpenPIXDialog;
+
+    // The program's folder, without a trailing separator.
+    const QString AppDir;
+    grave::PageDocument Document;
+    // Start-up asked for the end of the program (font table missing, archive
+    // dialog cancelled, or a failure before an archive was open).
+    bool Terminated = false;
+    // The About dialog, created by the program after this window.
+    TAboutForm* AboutForm = nullptr;
+
+    void FormCreate();
+    // Stores the text box and writes text.txt; throws when it cannot.
+    void FormClose();
+
+    void ScrollBar1Change();
+    // Replaces a typed "#" by no character (a null Key).
+    void Memo1KeyPress(QChar& Key);
+    void Memo1KeyUp();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+
+    // Renders `TextSrc` into the page image and shows it on the left.
+    void MakeFileImage(const QStringList& TextSrc);
+    // Decodes page `FileIndex` and shows it on the right.
+    void LoadFileFromSrc(int FileIndex);
+    // Writes `Bitmap` into page `FileIndex` and rewrites the archive file.
+    // Returns how many pixels had a colour the page's palette lacks.
+    qint64 ImportFile(const TBitmap32& Bitmap, int FileIndex);
+    void ImportTIM(const QString& TimFileName, int FileIndex);
+    void ExportFileTim(int FileIndex, const QString& TimFileName);
+    void SaveText(const QString& FileName);
+    void LoadText(const QString& FileName);
+
+    // AppDir/text.txt.
+    QString TextFileName() const;
+    // Empties the current page's text and puts the lines of Memo1 into it.
+    void StoreMemo();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void loadFont();
+    void openArchive();
+    void loadPageTexts();
+    void showMemoLines(const QStringList& lines);
+    void memoTextChanged();
+    void showPaletteMisses(qint64 count);
+
+    // Set while the program itself puts text into Memo1; its caller renders.
+    bool fillingMemo_ = false;
+};
