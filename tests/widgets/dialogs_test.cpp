@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <ostream>
 
@@ -182,6 +186,62 @@ TEST(QtDialogsTest, SaveDialogTakesFilterExtensionAndNameAndNeverAsksToReplace) 
     EXPECT_FALSE(confirmsOverwrite);
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
     EXPECT_EQ(dialog.FileName, QStringLiteral("SUB01"));
+}
+
+TEST(QtDialogsTest, ConfirmationThatLosesWorkHasNoAsTheDefault) {
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString caption;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        caption = box.windowTitle();
+        if (box.defaultButton()) defaultButton = box.standardButton(box.defaultButton());
+        EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        box.defaultButton()->click();
+    });
+    EXPECT_FALSE(grave::ui::confirmDefaultNo(nullptr, QStringLiteral("Close anyway?")));
+    EXPECT_EQ(caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+
+    whenShown<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+    EXPECT_TRUE(grave::ui::confirmDefaultNo(nullptr, QStringLiteral("Close anyway?")));
+}
+
+// A disc copied onto Linux often has lower-case names: the archive dialog's
+// patterns must find them. The dialog is Qt's own, never the desktop's, and
+// its model is told to match without regard to case; what it lists is read
+// from the dialog's own file model.
+TEST(QtDialogsTest, FilePatternsMatchNamesWhateverTheirCase) {
+    QTemporaryDir dir;
+    for (const char* name :
+         {"ZERAD.PIX", "zerad.pix", "Zerad.Pix", "other.pix", "x.PIX", "a.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // The model reads the folder in the background: wait for `expected` rows.
+    const auto listed = [&](int filterIndex, int expected) {
+        QFileDialog dialog;
+        grave::ui::configureFileDialog(
+            dialog, {FileDialogKind::Open, QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")});
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        dialog.setDirectory(dir.path());
+        dialog.selectNameFilter(dialog.nameFilters().at(filterIndex));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        EXPECT_NE(model, nullptr);
+        QStringList names;
+        if (!model) return names;
+        const QModelIndex root = model->index(dir.path());
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && model->rowCount(root) < expected)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int i = 0; i < model->rowCount(root); ++i)
+            names << model->index(i, 0, root).data().toString();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(listed(0, 3), QStringList({QStringLiteral("ZERAD.PIX"), QStringLiteral("Zerad.Pix"),
+                                         QStringLiteral("zerad.pix")}));
+    EXPECT_EQ(listed(1, 5), QStringList({QStringLiteral("ZERAD.PIX"), QStringLiteral("Zerad.Pix"),
+                                         QStringLiteral("other.pix"), QStringLiteral("x.PIX"),
+                                         QStringLiteral("zerad.pix")}));
 }
 
 }  // namespace
