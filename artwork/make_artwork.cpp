@@ -1,7 +1,13 @@
 // Draws the pictures the programs carry (About logo, Framewick's start
-// picture) and the demo files a newcomer without the game disc can open.
-// Run by the build; needs no display.
+// picture) and the demo files a newcomer without the game disc can open:
+// Framewick's subtitle strip, and for Glyphane a page archive, its bitmap
+// font and sample texts. Run by the build; needs no display.
+//
+// Pages 7, 45 and 88 of the demo archive (Page: 8, 46 and 89 in the editor)
+// each lack one of the font's colours; demo_set.h holds the list, and the
+// usage message prints it.
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -9,15 +15,22 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
-#include <cstdio>
 
 #include "bitmap32.h"
+#include "demo_font.h"
+#include "demo_pages.h"
+#include "demo_set.h"
+#include "demo_texts.h"
 #include "error.h"
 #include "file_io.h"
+#include "page_text_store.h"
 #include "png_file.h"
+#include "shapes.h"
 #include "subtitle_strip.h"
 
 namespace {
+
+using grave::demo::tombstone;
 
 QFont font(const char* family, int pixelSize, bool bold = false) {
     QFont f(QString::fromLatin1(family));
@@ -30,17 +43,6 @@ void savePng(const QImage& image, const QString& path) {
     TBitmap32 bitmap;
     bitmap.Assign(image);
     grave::savePngFile(bitmap, path);
-}
-
-QPainterPath tombstone(const QRectF& r) {
-    QPainterPath path;
-    const qreal radius = r.width() / 2;
-    path.moveTo(r.left(), r.bottom());
-    path.lineTo(r.left(), r.top() + radius);
-    path.arcTo(QRectF(r.left(), r.top(), r.width(), 2 * radius), 180, -180);
-    path.lineTo(r.right(), r.bottom());
-    path.closeSubpath();
-    return path;
 }
 
 // 150 x 150, transparent around a headstone with a lettered G.
@@ -145,8 +147,29 @@ QByteArray drawDemoStrip() {
     return bytes;
 }
 
+// The sample line must be wider than the page editor's text box (414 pixels
+// of Liberation Sans at 16 pixels), so that the box's wrapping shows.
+QByteArray sampleTexts() {
+    const QString line = grave::demo::demoLongLine();
+    const int width = QFontMetrics(font("Liberation Sans", 16)).horizontalAdvance(line);
+    if (width <= 414)
+        throw grave::Error(
+            QStringLiteral("The long sample line is only %1 pixels wide").arg(width));
+    return grave::encodeTextFile(grave::demo::demoTexts());
+}
+
 int usage() {
-    std::fputs("Usage: make_artwork logo|splash|demo-strip OUT\n", stderr);
+    QString lacking;
+    for (const auto& p : grave::demo::kPagesLackingFontColor)
+        lacking += QStringLiteral("  Page: %1 (archive page %2) lacks palette entry %3\n")
+                       .arg(p.page + 1)
+                       .arg(p.page)
+                       .arg(p.entry);
+    QTextStream(stderr)
+        << "Usage: make_artwork logo|splash|demo-strip|demo-archive|demo-texts OUT\n"
+           "       make_artwork demo-font OUTDIR\n"
+           "The demo archive's pages that lack one of the font's colours:\n"
+        << lacking;
     return 2;
 }
 
@@ -165,6 +188,12 @@ int main(int argc, char* argv[]) {
             savePng(drawSplash(), args[1]);
         else if (args[0] == QStringLiteral("demo-strip"))
             grave::writeFileSafely(args[1], drawDemoStrip());
+        else if (args[0] == QStringLiteral("demo-archive"))
+            grave::writeFileSafely(args[1], grave::demo::drawDemoArchive());
+        else if (args[0] == QStringLiteral("demo-texts"))
+            grave::writeFileSafely(args[1], sampleTexts());
+        else if (args[0] == QStringLiteral("demo-font"))
+            grave::demo::writeDemoFont(args[1]);
         else
             return usage();
     } catch (const grave::Error& e) {

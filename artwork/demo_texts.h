@@ -1,0 +1,16 @@
+#pragma once
+
+#include "page_text_store.h"
+
+namespace grave::demo {
+
+// Replacement texts for a handful of pages, every character in the demo
+// font: centred and right-aligned lines, an empty line inside a page, a line
+// the editor's text box wraps, Cyrillic and Latin-1 letters, a page of 12
+// full lines, and text on every page that lacks a font colour.
+PageTexts demoTexts();
+
+// The line the page editor's text box has to wrap.
+QString demoLongLine();
+
+}  // namespace grave::demo
