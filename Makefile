@@ -21,8 +21,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Started in the demo folder, so that the archive dialog opens beside the
+# demo ZERAD.PIX; the font lies beside the program.
 run: build
-	$(BUILD_DIR)/page_editor/Glyphane
+	cd $(BUILD_DIR)/demo && $(abspath $(BUILD_DIR))/page_editor/Glyphane
 
 framewick: build
 	$(BUILD_DIR)/subtitle_converter/Framewick
