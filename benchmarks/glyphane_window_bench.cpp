@@ -1,0 +1,261 @@
+// The page editor's window as a translator drives it, each beside a baseline:
+// a keystroke beside clearing and copying the buffers a render touches, a
+// page change beside the text.txt write it makes, and start-up beside a bare
+// window of the same size. The window is the real one, on the demo archive,
+// font and texts the build draws, under Qt's offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <memory>
+
+#include "MainUnit.h"
+#include "bitmap32.h"
+#include "form_style.h"
+#include "page_archive.h"
+#include "page_renderer.h"
+#include "page_text_box.h"
+#include "page_text_store.h"
+#include "paint_box32.h"
+#include "scripted_dialogs.h"
+
+namespace {
+
+// In the demo texts page 3 fills all 12 lines; page 2 holds a few.
+constexpr int kFullPage = 3;
+constexpr int kOtherPage = 2;
+constexpr int kFullLines = 12;
+
+// The demo set copied into a folder of its own, so that nothing the window
+// writes lands in the build folder: the archive beside the program's folder,
+// the font and text.txt (the demo's sample texts) in it.
+class DemoAppDir {
+  public:
+    DemoAppDir() {
+        appDir_ = dir_.filePath(QStringLiteral("app"));
+        archive_ = dir_.filePath(QStringLiteral("ZERAD.PIX"));
+        const QString fontSource = QStringLiteral(GRAVE_BENCH_DEMO_FONT_DIR);
+        const QString fontTarget = appDir_ + QStringLiteral("/font");
+        ok_ = dir_.isValid() && QDir().mkpath(fontTarget) &&
+              QFile::copy(QStringLiteral(GRAVE_BENCH_DEMO_DIR "/ZERAD.PIX"), archive_) &&
+              QFile::copy(QStringLiteral(GRAVE_BENCH_DEMO_DIR "/sample-texts.txt"),
+                          appDir_ + QStringLiteral("/text.txt"));
+        QDirIterator it(fontSource, QDir::Files, QDirIterator::Subdirectories);
+        while (ok_ && it.hasNext()) {
+            const QString source = it.next();
+            const QString target =
+                fontTarget + QLatin1Char('/') + QDir(fontSource).relativeFilePath(source);
+            ok_ = QDir().mkpath(QFileInfo(target).path()) && QFile::copy(source, target);
+        }
+    }
+
+    bool ok() const { return ok_; }
+    const QString& appDir() const { return appDir_; }
+    const QString& archive() const { return archive_; }
+
+  private:
+    QTemporaryDir dir_;
+    QString appDir_, archive_;
+    bool ok_ = false;
+};
+
+// The window built on a fresh demo folder, the archive dialog answered.
+// Skips the benchmark with the reason when the window did not start cleanly.
+struct Glyphane {
+    explicit Glyphane(benchmark::State& state) {
+        if (!demo.ok()) {
+            state.SkipWithError("the demo set could not be copied (build the demo target)");
+            return;
+        }
+        dialogs.fileAnswers.push_back(demo.archive());
+        form = std::make_unique<TMainForm>(demo.appDir());
+        if (form->Terminated || !dialogs.messages.empty()) {
+            state.SkipWithError("the window did not start on the demo set");
+            form.reset();
+            return;
+        }
+        form->show();
+        QApplication::processEvents();
+    }
+    explicit operator bool() const { return bool(form); }
+
+    DemoAppDir demo;
+    grave::ui::ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+bool quiet(const Glyphane& app) {
+    return app.dialogs.messages.empty() && app.dialogs.unanswered == 0;
+}
+
+void sendKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// One keystroke (press and release) per iteration, a letter and a Backspace
+// in turn at the end of the first line, so the page keeps its 12 lines. The
+// window renders on the text change and again on the key release; both count.
+void BM_GlyphaneKeystroke(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    TMainForm& form = *app.form;
+    form.ScrollBar1->setValue(kFullPage);
+    QApplication::processEvents();
+    if (form.Memo1->lines().size() != kFullLines) {
+        state.SkipWithError("the demo's full page does not hold 12 lines");
+        return;
+    }
+    form.Memo1->moveCursor(QTextCursor::Start);
+    form.Memo1->moveCursor(QTextCursor::EndOfBlock);
+    bool letter = true;
+    for (auto _ : state) {
+        if (letter)
+            sendKey(form.Memo1, Qt::Key_A, QStringLiteral("a"));
+        else
+            sendKey(form.Memo1, Qt::Key_Backspace, QStringLiteral("\b"));
+        letter = !letter;
+    }
+    if (!quiet(app) || form.Memo1->lines().size() != kFullLines)
+        state.SkipWithError("typing changed more than one letter or raised a message");
+}
+
+// The buffers a keystroke's render touches, cleared and copied once each:
+// the text area, its 12 lines, the page and the enlarged preview (the shape
+// of BM_RenderBaselineClearAndCopy, at the window's sizes).
+void BM_GlyphaneKeystrokeBaselineClearAndCopy(benchmark::State& state) {
+    TBitmap32 page(grave::kPageWidth, grave::kPageHeight);
+    TBitmap32 preview(grave::kPreviewWidth, grave::kPreviewHeight);
+    page.Clear();
+    for (auto _ : state) {
+        TBitmap32 textArea(grave::kTextAreaWidth, grave::kTextAreaHeight);
+        textArea.Clear();
+        TBitmap32 line(grave::kTextAreaWidth, grave::kLineHeight);
+        for (int i = 0; i < kFullLines; ++i) {
+            line.Clear();
+            line.DrawTo(textArea, 0, grave::kLinePitch * i);
+        }
+        textArea.DrawTo(page, grave::kTextAreaLeft, grave::kTextAreaTop);
+        page.DrawTo(preview, preview.BoundsRect(), page.BoundsRect());
+        benchmark::DoNotOptimize(preview.Bits());
+    }
+}
+
+// One page change per iteration, between two pages with text.
+void BM_GlyphanePageChange(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    QScrollBar& bar = *app.form->ScrollBar1;
+    bar.setValue(kOtherPage);
+    QApplication::processEvents();
+    if (app.form->Memo1->lines().isEmpty()) {
+        state.SkipWithError("the demo's page 2 holds no text");
+        return;
+    }
+    int next = kFullPage;
+    for (auto _ : state) {
+        bar.setValue(next);
+        next = next == kFullPage ? kOtherPage : kFullPage;
+    }
+    if (!quiet(app)) state.SkipWithError("a page change raised a message");
+}
+
+// What every page change writes first: text.txt, safely, with the same store.
+void BM_GlyphanePageChangeBaselineTextWrite(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    const grave::PageTexts& texts = app.form->Document.PageTexts();
+    const QString path = app.form->TextFileName();
+    for (auto _ : state) grave::SaveText(texts, path);
+}
+
+// The window built and destroyed: font, archive dialog, archive, first page
+// and text.txt. Not shown, as it is not until start-up is over.
+void BM_GlyphaneStartUp(benchmark::State& state) {
+    DemoAppDir demo;
+    if (!demo.ok()) {
+        state.SkipWithError("the demo set could not be copied (build the demo target)");
+        return;
+    }
+    grave::ui::ScriptedDialogs dialogs;
+    bool started = true;
+    for (auto _ : state) {
+        dialogs.fileAnswers.push_back(demo.archive());
+        TMainForm form(demo.appDir());
+        started = started && !form.Terminated;
+    }
+    if (!started || !dialogs.messages.empty() || dialogs.unanswered != 0)
+        state.SkipWithError("the window did not start on the demo set");
+}
+
+void BM_GlyphaneStartUpBaselineBareWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        QWidget window;
+        window.setFixedSize(1081, 656);
+    }
+}
+
+// Not a baseline: a window with the same controls, sizes and fonts but no
+// document, to show how much of start-up the widgets take.
+void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
+    const auto paintBox = [](QWidget* parent, int left) {
+        auto* box = new TPaintBox32(parent);
+        box->setGeometry(left, 31, grave::kPreviewWidth, grave::kPreviewHeight);
+        box->Buffer().SetSize(grave::kPreviewWidth, grave::kPreviewHeight);
+        box->Buffer().Clear(clBlack32);
+    };
+    const auto button = [](QWidget* parent, const char* caption, int left, int top, int width) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+        b->setGeometry(left, top, width, 25);
+    };
+    for (auto _ : state) {
+        QWidget window;
+        window.setFont(grave::ui::formFont());
+        window.setFixedSize(1081, 656);
+        auto* label = new QLabel(QStringLiteral("Page: 1"), &window);
+        label->move(8, 8);
+        label->adjustSize();
+        paintBox(&window, 8);
+        paintBox(&window, 560);
+        auto* bar = new QScrollBar(Qt::Horizontal, &window);
+        bar->setGeometry(63, 8, 1009, 17);
+        bar->setRange(0, grave::kPageCount - 1);
+        auto* memo = new PageTextBox(&window);
+        memo->setGeometry(8, 421, 414, 228);
+        QFont memoFont(QStringLiteral("Liberation Sans"));
+        memoFont.setPixelSize(16);
+        memo->setFont(memoFont);
+        memo->layOutNow();
+        button(&window, "Save BMP", 428, 488, 92);
+        button(&window, "Export BMP", 968, 447, 105);
+        button(&window, "Export TIM", 857, 447, 105);
+        button(&window, "Save Text", 428, 421, 92);
+        button(&window, "Load Text", 428, 447, 92);
+        button(&window, ">", 526, 207, 28);
+        button(&window, "Import TIM", 857, 421, 105);
+        button(&window, "Import BMP", 968, 421, 105);
+        button(&window, "?", 1048, 624, 25);
+        grave::ui::centreOnScreen(window);
+    }
+}
+
+BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneKeystrokeBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphanePageChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphanePageChangeBaselineTextWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneStartUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneStartUpBaselineBareWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneStartUpReferenceSameControls)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
