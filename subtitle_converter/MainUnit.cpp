@@ -24,12 +24,16 @@ QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top,
 // The vertical bar of a tall strip: as wide as the gap between the strip
 // and the buttons, a handle without arrows.
 constexpr int kScrollBarWidth = 6;
-const QString kScrollBarStyle = QStringLiteral(
-    "QScrollBar:vertical { width: 6px; margin: 0; background: palette(window); }"
-    "QScrollBar::handle:vertical { min-height: 24px; border-radius: 3px;"
-    " background: palette(dark); }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+QString scrollBarStyle() {
+    return QStringLiteral(
+               "QScrollBar:vertical { width: %1px; margin: 0; background: palette(window); }"
+               "QScrollBar::handle:vertical { min-height: 24px; border-radius: %2px;"
+               " background: palette(dark); }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(kScrollBarWidth)
+        .arg(kScrollBarWidth / 2);
+}
 
 // Designed as a picture of the window; drawn at build time.
 TBitmap32 splashPicture() {
@@ -59,7 +63,7 @@ TMainForm::TMainForm(QWidget* parent)
     SubsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SubsScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SubsScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SubsScrollBox->verticalScrollBar()->setStyleSheet(kScrollBarStyle);
+    SubsScrollBox->verticalScrollBar()->setStyleSheet(scrollBarStyle());
     SubsPaintBox = new TPaintBox32;
     SubsPaintBox->setGeometry(0, 0, 320, 576);
     SubsPaintBox->setFocusPolicy(Qt::NoFocus);

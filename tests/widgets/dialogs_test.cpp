@@ -314,7 +314,8 @@ TEST(QtDialogsTest, FilePatternsMatchNamesWhateverTheirCase) {
     const auto listed = [&](int filterIndex, int expected) {
         QFileDialog dialog;
         grave::ui::configureFileDialog(
-            dialog, {FileDialogKind::Open, QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")});
+            dialog, {.kind = FileDialogKind::Open,
+                     .filter = QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")});
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         dialog.setDirectory(dir.path());
         dialog.selectNameFilter(dialog.nameFilters().at(filterIndex));
