@@ -89,14 +89,20 @@ void writeFileSafely(const QString& path, const QByteArray& data) {
     writeFileSafely(path, data.constData(), data.size());
 }
 
-void writeFileSafely(const QString& path, const char* data, qint64 size) {
-    auto fail = [&path](const QString& reason) { throw Error(cannotCreateMessage(path, reason)); };
+namespace {
 
-    // A link is followed, so that the file it points to is replaced.
-    QString target = path;
+// The file a write to `path` replaces: a link is followed, so that the file
+// it points to is replaced.
+QFileInfo writeTarget(const QString& path) {
     const QFileInfo link(path);
-    if (link.isSymLink()) target = link.symLinkTarget();
-    const QFileInfo info(target);
+    return QFileInfo(link.isSymLink() ? link.symLinkTarget() : path);
+}
+
+}  // namespace
+
+void checkWritable(const QString& path) {
+    auto fail = [&path](const QString& reason) { throw Error(cannotCreateMessage(path, reason)); };
+    const QFileInfo info = writeTarget(path);
     if (info.isDir()) fail(QStringLiteral("Is a directory"));
     // Root may write anywhere, so the owner's write bit is what tells us the
     // user made the file or its folder read-only.
@@ -105,7 +111,13 @@ void writeFileSafely(const QString& path, const char* data, qint64 size) {
     const QFileInfo folder(info.absolutePath());
     if (folder.isDir() && !(folder.permissions() & QFileDevice::WriteOwner))
         fail(QStringLiteral("The folder is read-only"));
+}
 
+void writeFileSafely(const QString& path, const char* data, qint64 size) {
+    auto fail = [&path](const QString& reason) { throw Error(cannotCreateMessage(path, reason)); };
+
+    checkWritable(path);
+    const QFileInfo info = writeTarget(path);
     const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
     struct stat existing {};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;

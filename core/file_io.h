@@ -17,6 +17,11 @@ QByteArray readWholeFile(const QString& path);
 void writeFileSafely(const QString& path, const QByteArray& data);
 void writeFileSafely(const QString& path, const char* data, qint64 size);
 
+// Throws the grave::Error writeFileSafely would throw before writing a byte
+// to `path`: it is a folder, or it or its folder is read-only. Lets a
+// command refuse before it asks the user anything.
+void checkWritable(const QString& path);
+
 // "Cannot create file "<path>". <reason>", the message of every failed write.
 QString cannotCreateMessage(const QString& path, const QString& reason);
 

@@ -63,6 +63,19 @@ void saveSubsFile(const TBitmap32& picture, const QString& fileName) {
     writeFileSafely(fileName, encodeSubs(picture));
 }
 
+QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture) {
+    const TSubsSize size = subsSizeForBytes(strip.size());
+    if (!fitsSubs(picture, size)) throw Error(wrongSubsSizeMessage(size));
+    QByteArray bytes = strip;
+    detail::encodeRgbPixels(picture.Bits(), reinterpret_cast<uchar*>(bytes.data()),
+                            qint64(size.PixelCount) + 1);
+    return bytes;
+}
+
+void rewriteSubsFile(const TBitmap32& picture, const QString& fileName) {
+    writeFileSafely(fileName, replaceSubsRows(readWholeFile(fileName), picture));
+}
+
 QString wrongSubsSizeMessage(const TSubsSize& size) {
     return QStringLiteral("Wrong image size! Must be %1x%2!").arg(size.Width).arg(size.Height);
 }

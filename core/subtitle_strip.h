@@ -22,7 +22,7 @@ namespace grave {
 
 // A subtitle strip (*.RGB) is raw 24-bit pixels, red, green, blue, 320 to a
 // row, top row first, no header. Bytes after the last whole row are never
-// read.
+// shown, and an import keeps them.
 constexpr qint32 kSubsWidth = 320;
 constexpr qint64 kSubsRowBytes = 3 * qint64(kSubsWidth);
 
@@ -41,6 +41,15 @@ TSubsSize loadSubsFile(const QString& fileName, TBitmap32& bitmap);
 QByteArray encodeSubs(const TBitmap32& picture);
 // Replaces the whole strip file safely: a failed write leaves it as it was.
 void saveSubsFile(const TBitmap32& picture, const QString& fileName);
+
+// `strip` with the pixels of its whole rows replaced by `picture`; the bytes
+// after the last whole row stay as they were, so the size never changes.
+// Throws grave::Error with wrongSubsSizeMessage unless `picture` has the
+// strip's size.
+QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture);
+// Reads the strip file, replaces its whole rows with `picture` and writes it
+// back safely.
+void rewriteSubsFile(const TBitmap32& picture, const QString& fileName);
 
 // "Wrong image size! Must be 320xH!"
 QString wrongSubsSizeMessage(const TSubsSize& size);

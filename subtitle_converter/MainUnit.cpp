@@ -3,9 +3,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "AboutUnit.h"
 #include "dialogs.h"
+#include "file_io.h"
 #include "form_style.h"
 
 using grave::ui::FileDialogKind;
@@ -16,6 +19,20 @@ QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top,
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setGeometry(left, top, width, 25);
     return button;
+}
+
+// The vertical bar of a tall strip: as wide as the gap between the strip
+// and the buttons, a handle without arrows.
+constexpr int kScrollBarWidth = 6;
+QString scrollBarStyle() {
+    return QStringLiteral(
+               "QScrollBar:vertical { width: %1px; margin: 0; background: palette(window); }"
+               "QScrollBar::handle:vertical { min-height: 24px; border-radius: %2px;"
+               " background: palette(dark); }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(kScrollBarWidth)
+        .arg(kScrollBarWidth / 2);
 }
 
 // Designed as a picture of the window; drawn at build time.
@@ -37,10 +54,21 @@ TMainForm::TMainForm(QWidget* parent)
     setFixedSize(413, 591);
 
     Button1 = makeButton(this, "Open", 334, 8, 75);
-    SubsPaintBox = new TPaintBox32(this);
-    SubsPaintBox->setGeometry(8, 8, 320, 576);
+    // The strip's 320 columns and the gap before the buttons: a tall strip's
+    // bar fits in the gap, so no column is ever covered.
+    SubsScrollBox = new QScrollArea(this);
+    SubsScrollBox->setGeometry(8, 8, 320 + kScrollBarWidth, 576);
+    SubsScrollBox->setFrameShape(QFrame::NoFrame);
+    SubsScrollBox->setFocusPolicy(Qt::NoFocus);
+    SubsScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SubsScrollBox->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SubsScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SubsScrollBox->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    SubsPaintBox = new TPaintBox32;
+    SubsPaintBox->setGeometry(0, 0, 320, 576);
     SubsPaintBox->setFocusPolicy(Qt::NoFocus);
     SubsPaintBox->Buffer().SetSize(320, 576);
+    SubsScrollBox->setWidget(SubsPaintBox);
     Button2 = makeButton(this, "Export BMP", 334, 39, 75);
     Button2->setEnabled(false);
     Button3 = makeButton(this, "Import BMP", 334, 70, 75);
@@ -77,12 +105,16 @@ void TMainForm::Button1Click() {
     SubsFileName = fileName;
     Button2->setEnabled(true);
     Button3->setEnabled(true);
+    SubsScrollBox->verticalScrollBar()->setValue(0);
+    StripHasRows();
 }
 
 void TMainForm::Button2Click() {
     if (!StripHasRows()) return;
-    const QString name = QFileInfo(SubsFileName).fileName();
+    const QFileInfo strip(SubsFileName);
+    const QString name = strip.fileName();
     SaveDialog1.FileName = name.size() > 4 ? name.chopped(4) : QString();
+    SaveDialog1.InitialDir = strip.absolutePath();
     if (!SaveDialog1.Execute(this)) return;
     SubsPaintBox->Buffer().SaveToFile(SaveDialog1.FileName);
 }
@@ -113,8 +145,10 @@ void TMainForm::WriteSubs(const QString& FileName) {
         grave::ui::showMessage(this, grave::wrongSubsSizeMessage(SubsSize));
         return;
     }
+    // A strip the write would refuse is refused before the question.
+    grave::checkWritable(SubsFileName);
     if (!grave::ui::confirm(this, QStringLiteral("Rewrite subs file?"))) return;
-    grave::saveSubsFile(picture, SubsFileName);
+    grave::rewriteSubsFile(picture, SubsFileName);
     OpenSubs(SubsFileName);
 }
 

@@ -9,6 +9,7 @@
 #include "subtitle_strip.h"
 
 class QPushButton;
+class QScrollArea;
 class TAboutForm;
 
 // Window caption, application title and the About dialog's title.
@@ -23,6 +24,8 @@ class TMainForm : public QWidget {
 
     QPushButton* Button1;
     TFileDialog OpenDialog1;
+    // Holds SubsPaintBox; scrolls a strip taller than the area.
+    QScrollArea* SubsScrollBox;
     TPaintBox32* SubsPaintBox;
     QPushButton* Button2;
     TFileDialog SaveDialog1;
@@ -45,8 +48,10 @@ class TMainForm : public QWidget {
 
     // Reads the strip file into the paint box. Nothing changes if it fails.
     void OpenSubs(const QString& FileName);
-    // Writes the picture file `FileName` into the strip file SubsFileName
-    // after a size check and a confirmation, then reads the strip back.
+    // Writes the picture file `FileName` over the whole rows of the strip
+    // file SubsFileName after a size check, a check that the file may be
+    // written and a confirmation, then reads the strip back. Bytes after the
+    // last whole row stay.
     void WriteSubs(const QString& FileName);
 
   private:

@@ -25,6 +25,9 @@ struct FileDialogRequest {
     QString defaultExt;
     // The name the dialog starts with.
     QString fileName;
+    // The folder the dialog opens in; empty for the one it would choose
+    // itself (the folder last browsed). An absolute fileName names its own.
+    QString directory;
 };
 
 enum class MessageKind {
@@ -43,7 +46,9 @@ struct MessageRequest {
 class DialogSeam {
   public:
     virtual ~DialogSeam() = default;
-    // The chosen file's full path, or nullopt when cancelled.
+    // The chosen file's full path, or nullopt when cancelled. A save dialog
+    // asks before it replaces an existing file; No there returns to the
+    // dialog, so only a cancel ends it without a file.
     virtual std::optional<QString> askFile(QWidget* owner, const FileDialogRequest& request) = 0;
     // True for Yes (or OK); any other answer is false.
     virtual bool showMessage(QWidget* owner, const MessageRequest& request) = 0;

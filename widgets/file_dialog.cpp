@@ -2,7 +2,7 @@
 
 bool TFileDialog::Execute(QWidget* owner) {
     const std::optional<QString> chosen =
-        grave::ui::dialogSeam().askFile(owner, {Kind, Filter, DefaultExt, FileName});
+        grave::ui::dialogSeam().askFile(owner, {Kind, Filter, DefaultExt, FileName, InitialDir});
     if (!chosen) return false;
     FileName = *chosen;
     return true;

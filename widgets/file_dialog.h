@@ -8,6 +8,7 @@ class QWidget;
 
 // An open or save file dialog as the windows declare them: its filter,
 // default extension and the file name last chosen, which it opens with again.
+// A save dialog asks before it replaces an existing file.
 class TFileDialog {
   public:
     explicit TFileDialog(grave::ui::FileDialogKind kind, QString filter = {},
@@ -22,4 +23,6 @@ class TFileDialog {
     QString Filter;
     QString DefaultExt;
     QString FileName;
+    // The folder the dialog opens in; empty for the folder last browsed.
+    QString InitialDir;
 };

@@ -1,6 +1,7 @@
 #include "scripted_dialogs.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace grave::ui {
@@ -12,15 +13,26 @@ ScriptedDialogs::~ScriptedDialogs() {
 }
 
 std::optional<QString> ScriptedDialogs::askFile(QWidget*, const FileDialogRequest& request) {
-    fileRequests.push_back(request);
-    std::optional<QString> answer;
-    if (fileAnswers.empty()) {
-        ++unanswered;
-    } else {
+    for (;;) {
+        fileRequests.push_back(request);
+        if (fileAnswers.empty()) {
+            ++unanswered;
+            return std::nullopt;
+        }
+        std::optional<QString> answer;
         answer.swap(fileAnswers.front());
         fileAnswers.pop_front();
+        if (!answer || request.kind != FileDialogKind::Save || !QFileInfo::exists(*answer))
+            return answer;
+        replaceQuestions << *answer;
+        if (replaceAnswers.empty()) {
+            ++unanswered;
+            continue;
+        }
+        const bool replace = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        if (replace) return answer;
     }
-    return answer;
 }
 
 bool ScriptedDialogs::showMessage(QWidget*, const MessageRequest& request) {

@@ -11,6 +11,9 @@ namespace grave::ui {
 // keeps a record of everything it was asked. Installed for its lifetime.
 // A file dialog or confirmation with no answer left is cancelled (No) and
 // counted in `unanswered`, so a test notices a question it did not expect.
+// A save dialog whose answer names an existing file asks to replace it, as
+// Qt's dialog does: No shows the dialog again, which takes the next file
+// answer; only Yes returns the file.
 class ScriptedDialogs final : public DialogSeam {
   public:
     ScriptedDialogs();
@@ -22,8 +25,14 @@ class ScriptedDialogs final : public DialogSeam {
     std::deque<std::optional<QString>> fileAnswers;
     // Answers for the next confirmation boxes, in order: true is Yes.
     std::deque<bool> confirmAnswers;
+    // Answers for the next questions whether to replace an existing file,
+    // in order: true replaces it.
+    std::deque<bool> replaceAnswers;
 
+    // Every time a file dialog was shown, again after a No to replacing.
     std::vector<FileDialogRequest> fileRequests;
+    // The files a save dialog asked to replace, in order.
+    QStringList replaceQuestions;
     std::vector<MessageRequest> messages;
     std::vector<QDialog*> modals;
     int unanswered = 0;

@@ -101,6 +101,34 @@ INSTANTIATE_TEST_SUITE_P(Faults, FileIoWriteFaultTest,
                          ::testing::ValuesIn(grave::test::writeFaults()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The check before writing refuses what the write would refuse before its
+// first byte, with the same message; faults met only while writing pass it.
+TEST_P(FileIoWriteFaultTest, CheckBeforeWritingGivesTheWritesOwnRefusal) {
+    QTemporaryDir dir;
+    const QString path = GetParam().prepare(dir, QByteArray("old"));
+    const QString checked = errorOf([&] { grave::checkWritable(path); });
+    const QString written = grave::test::writeUnderFault(
+        GetParam(), [&] { grave::writeFileSafely(path, QByteArray(4096, 'n')); });
+    const std::string name = GetParam().name;
+    if (name == "ReadOnlyTarget" || name == "ReadOnlyFolder" || name == "TargetIsAFolder") {
+        EXPECT_FALSE(checked.isEmpty());
+        EXPECT_EQ(checked, written);
+    } else {
+        EXPECT_TRUE(checked.isEmpty()) << checked.toStdString();
+        EXPECT_FALSE(written.isEmpty());
+    }
+}
+
+TEST(FileIoTest, CheckBeforeWritingPassesAWritableOrNewFile) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old"));
+    writeBytes(existing, "old");
+    EXPECT_NO_THROW(grave::checkWritable(existing));
+    EXPECT_NO_THROW(grave::checkWritable(dir.filePath(QStringLiteral("new"))));
+    EXPECT_EQ(readBytes(existing), QByteArray("old"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new"))));
+}
+
 TEST(FileIoTest, AWriteThatFailsPartWayLeavesTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("big.bin"));

@@ -138,6 +138,72 @@ TEST(SubsStripTest, ExportedBmpImportsToTheSameBytes) {
     EXPECT_EQ(readBytes(strip), bytes);
 }
 
+struct ReplaceCase {
+    const char* name;
+    qint64 stripSize;
+    int width, height;  // of the picture
+    bool fits;
+};
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SubsReplaceRowsTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+// Only the pixel bytes of whole rows change; the rest of the strip, and so
+// its size, stay.
+TEST_P(SubsReplaceRowsTest, ReplacesTheWholeRowsAndKeepsTheTail) {
+    const ReplaceCase& c = GetParam();
+    const QByteArray strip = stripBytes(c.stripSize);
+    const TBitmap32 picture = grave::test::patternBitmap(c.width, c.height);
+    if (!c.fits) {
+        try {
+            grave::replaceSubsRows(strip, picture);
+            FAIL() << "no error";
+        } catch (const grave::Error& e) {
+            EXPECT_EQ(e.message(),
+                      grave::wrongSubsSizeMessage(grave::subsSizeForBytes(c.stripSize)));
+        }
+        return;
+    }
+    const QByteArray replaced = grave::replaceSubsRows(strip, picture);
+    const qsizetype rows = qsizetype(960) * c.height;
+    ASSERT_EQ(replaced.size(), strip.size());
+    EXPECT_EQ(replaced.left(rows), grave::encodeSubs(picture));
+    EXPECT_EQ(replaced.mid(rows), strip.mid(rows));
+    EXPECT_EQ(strip, stripBytes(c.stripSize));  // the input is left alone
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strips, SubsReplaceRowsTest,
+    ::testing::Values(ReplaceCase{"WholeRows", 960 * 7, 320, 7, true},
+                      ReplaceCase{"OneByteOver", 960 * 7 + 1, 320, 7, true},
+                      ReplaceCase{"PartialLastRow", 960 * 72 + 480, 320, 72, true},
+                      ReplaceCase{"AlmostAnotherRow", 960 * 7 + 959, 320, 7, true},
+                      ReplaceCase{"ShortOfARow", 959, 320, 0, true},
+                      ReplaceCase{"Empty", 0, 320, 0, true},
+                      ReplaceCase{"OneRowTooMany", 960 * 7 + 959, 320, 8, false},
+                      ReplaceCase{"OneRowTooFew", 960 * 7, 320, 6, false},
+                      ReplaceCase{"OtherWidth", 960 * 7, 321, 7, false},
+                      ReplaceCase{"NoPicture", 960 * 7, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SubsStripTest, RewriteKeepsTheFileSizeAndAFailureKeepsTheFile) {
+    QTemporaryDir dir;
+    const QString strip = dir.filePath(QStringLiteral("SUB01.RGB"));
+    const QByteArray bytes = stripBytes(960 * 72 + 480);
+    writeBytes(strip, bytes);
+    const TBitmap32 picture = grave::test::patternBitmap(320, 72);
+    grave::rewriteSubsFile(picture, strip);
+    EXPECT_EQ(readBytes(strip), grave::encodeSubs(picture) + bytes.right(480));
+
+    EXPECT_THROW(grave::rewriteSubsFile(grave::test::patternBitmap(320, 73), strip), grave::Error);
+    EXPECT_EQ(readBytes(strip), grave::encodeSubs(picture) + bytes.right(480));
+    EXPECT_THROW(grave::rewriteSubsFile(picture, dir.filePath(QStringLiteral("missing.RGB"))),
+                 grave::Error);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.RGB"))));
+}
+
 TEST(SubsStripTest, UnreadableFileLeavesTheBitmapAlone) {
     QTemporaryDir dir;
     TBitmap32 bitmap = grave::test::patternBitmap(3, 2);

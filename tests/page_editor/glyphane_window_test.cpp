@@ -690,9 +690,12 @@ TEST_F(GlyphaneTest, SaveAndExportBmpShareOneDialogAndWriteTheirPage) {
     EXPECT_EQ(readBytes(archivePath), original);
     // Saved and imported, the page takes the bytes ">" writes.
     goTo(0);
+    dialogs.replaceAnswers.push_back(true);
     click(form->Button5, {}, saved);
+    EXPECT_EQ(dialogs.replaceQuestions, QStringList{saved});
     click(form->Button6, true, saved);
     EXPECT_EQ(readBytes(archivePath), withPage(original, rendered({QStringLiteral("AB")}), 0));
+    EXPECT_EQ(dialogs.unanswered, 0);
 
     // A cancel writes nothing.
     QFile::remove(saved);
@@ -738,6 +741,32 @@ TEST_F(GlyphaneTest, SaveTextStoresEvenWhenCancelledAndLoadTextKeepsThePage) {
     EXPECT_EQ(errors().size(), 1);
     EXPECT_EQ(form->Document.PageTexts(), other);
     EXPECT_EQ(form->Memo1->lines(), other[6]);
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+TEST_F(GlyphaneTest, SaveOverAnExistingFileAsksAndNoReturnsToTheDialog) {
+    start();
+    goTo(3);
+    type(QStringLiteral("BA"));
+    const QString all = path(QStringLiteral("all.txt"));
+    writeBytes(all, "kept");
+    const std::size_t asked = dialogs.fileRequests.size();
+
+    // No shows the dialog again; its cancel writes nothing, but the text
+    // box is stored all the same.
+    dialogs.replaceAnswers = {false};
+    dialogs.fileAnswers = {all, std::nullopt};
+    form->Button1->click();
+    EXPECT_EQ(dialogs.replaceQuestions, QStringList{all});
+    EXPECT_EQ(dialogs.fileRequests.size(), asked + 2);
+    EXPECT_EQ(dialogs.fileRequests.back().filter, QStringLiteral("Text|*.txt"));
+    EXPECT_EQ(readBytes(all), QByteArray("kept"));
+    EXPECT_EQ(form->Document.PageText(3), QStringList{QStringLiteral("BA")});
+
+    dialogs.replaceAnswers = {true};
+    click(form->Button1, {}, all);
+    EXPECT_EQ(dialogs.replaceQuestions, QStringList({all, all}));
+    EXPECT_EQ(readBytes(all), encodeTextFile(form->Document.PageTexts()));
     EXPECT_EQ(dialogs.unanswered, 0);
 }
 

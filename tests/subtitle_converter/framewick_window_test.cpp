@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <ostream>
 
 #include "AboutUnit.h"
@@ -31,6 +35,18 @@ QByteArray stripBytes(qint64 size, int seed = 0) {
     return bytes;
 }
 
+// Where a control sits in the window, whatever it is placed in.
+QRect placeIn(const QWidget& window, const QWidget& control) {
+    return QRect(control.mapTo(&window, QPoint(0, 0)), control.size());
+}
+
+// The next control that Tab can reach, past the parts of the controls between.
+QWidget* nextTabStop(QWidget* widget) {
+    QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+    return next;
+}
+
 TBitmap32 decoded(const QByteArray& bytes) {
     TBitmap32 bitmap;
     grave::decodeSubs(bytes, bitmap);
@@ -54,11 +70,15 @@ class FramewickTest : public ::testing::Test {
     void open(const QString& file) {
         dialogs.fileAnswers.push_back(file);
         form.Button1->click();
+        // The scroll area shows or hides its bar in a posted call, which the
+        // event loop delivers next.
+        QCoreApplication::sendPostedEvents();
     }
     void exportTo(const std::optional<QString>& file) {
         dialogs.fileAnswers.push_back(file);
         form.Button2->click();
     }
+    QScrollBar& bar() const { return *form.SubsScrollBox->verticalScrollBar(); }
     void import(const QString& picture, std::optional<bool> yes) {
         dialogs.fileAnswers.push_back(picture);
         if (yes) dialogs.confirmAnswers.push_back(*yes);
@@ -78,7 +98,8 @@ TEST_F(FramewickTest, StartsWithTheSplashAndOnlyOpenAndAbout) {
     EXPECT_EQ(form.font().family(), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(form.font().pixelSize(), 11);
 
-    EXPECT_EQ(form.SubsPaintBox->geometry(), QRect(8, 8, 320, 576));
+    EXPECT_EQ(placeIn(form, *form.SubsPaintBox), QRect(8, 8, 320, 576));
+    EXPECT_FALSE(bar().isVisible());
     EXPECT_EQ(form.Button1->geometry(), QRect(334, 8, 75, 25));
     EXPECT_EQ(form.Button2->geometry(), QRect(334, 39, 75, 25));
     EXPECT_EQ(form.Button3->geometry(), QRect(334, 70, 75, 25));
@@ -92,11 +113,11 @@ TEST_F(FramewickTest, StartsWithTheSplashAndOnlyOpenAndAbout) {
     EXPECT_FALSE(form.Button3->isEnabled());
     EXPECT_TRUE(form.Button4->isEnabled());
 
-    EXPECT_EQ(form.Button1->nextInFocusChain(), form.SubsPaintBox);
-    EXPECT_EQ(form.SubsPaintBox->nextInFocusChain(), form.Button2);
-    EXPECT_EQ(form.Button2->nextInFocusChain(), form.Button3);
-    EXPECT_EQ(form.Button3->nextInFocusChain(), form.Button4);
+    EXPECT_EQ(nextTabStop(form.Button1), form.Button2);
+    EXPECT_EQ(nextTabStop(form.Button2), form.Button3);
+    EXPECT_EQ(nextTabStop(form.Button3), form.Button4);
     EXPECT_EQ(form.SubsPaintBox->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(form.SubsScrollBox->focusPolicy(), Qt::NoFocus);
 
     EXPECT_EQ(form.SubsSize.Width, 320);
     EXPECT_TRUE(form.SubsFileName.isEmpty());
@@ -130,13 +151,18 @@ TEST_P(FramewickOpenTest, ShowsTheWholeRowsAndFollowsTheirHeight) {
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].kind, FileDialogKind::Open);
     EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Gravemoor movie subs|*.RGB"));
-    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    // A strip of no rows says so at once.
+    const QStringList expected =
+        c.height == 0 ? QStringList{QStringLiteral("The subs file has no rows!")} : QStringList();
+    EXPECT_EQ(dialogs.texts(MessageKind::Plain), expected);
+    EXPECT_EQ(dialogs.messages.size(), std::size_t(expected.size()));
 
     EXPECT_EQ(form.SubsFileName, file);
     EXPECT_EQ(form.SubsSize.Width, 320);
     EXPECT_EQ(form.SubsSize.Height, c.height);
     EXPECT_EQ(form.SubsSize.PixelCount, 320 * c.height - 1);
-    EXPECT_EQ(form.SubsPaintBox->geometry(), QRect(8, 8, 320, c.height));
+    EXPECT_EQ(placeIn(form, *form.SubsPaintBox), QRect(8, 8, 320, c.height));
+    EXPECT_EQ(bar().isVisible(), c.height > 576);
     EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
     EXPECT_TRUE(form.Button2->isEnabled());
     EXPECT_TRUE(form.Button3->isEnabled());
@@ -156,8 +182,53 @@ INSTANTIATE_TEST_SUITE_P(Strips, FramewickOpenTest,
                          ::testing::Values(OpenCase{"Empty", 0, 0}, OpenCase{"ShortOfARow", 959, 0},
                                            OpenCase{"PartialLastRow", 960 * 3 + 5, 3},
                                            OpenCase{"HundredRows", 960 * 100, 100},
+                                           OpenCase{"AreaHigh", 960 * 576 + 1, 576},
+                                           OpenCase{"OneRowTooHigh", 960 * 577, 577},
                                            OpenCase{"ThousandRows", 960 * 1000, 1000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FramewickTest, TallStripScrollsToItsLastRowInsideTheArea) {
+    const QByteArray bytes = stripBytes(960 * 1000 + 5);
+    open(strip(QStringLiteral("LONG.RGB"), bytes));
+    const TBitmap32& buffer = form.SubsPaintBox->Buffer();
+    const QWidget& viewport = *form.SubsScrollBox->viewport();
+    EXPECT_EQ(form.size(), QSize(413, 591));
+
+    // Every column shows; the bar sits in the gap before the buttons.
+    ASSERT_TRUE(bar().isVisible());
+    EXPECT_EQ(placeIn(form, viewport), QRect(8, 8, 320, 576));
+    const QRect barPlace = placeIn(form, bar());
+    EXPECT_GE(barPlace.left(), 8 + 320);
+    EXPECT_LT(barPlace.right(), form.Button1->x());
+    EXPECT_EQ(barPlace.top(), 8);
+    EXPECT_EQ(barPlace.height(), 576);
+    EXPECT_EQ(bar().value(), 0);
+    EXPECT_EQ(bar().maximum(), 1000 - 576);
+
+    QWheelEvent wheel(QPointF(100, 100), viewport.mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form.SubsScrollBox->viewport(), &wheel);
+    EXPECT_GT(bar().value(), 0);
+
+    // At the end the last row is the area's bottom row, as the strip holds it.
+    bar().setValue(bar().maximum());
+    const QPoint lastRow = form.SubsPaintBox->mapTo(&viewport, QPoint(0, 999));
+    EXPECT_EQ(lastRow, QPoint(0, 575));
+    const QImage shown = form.grab().toImage();
+    for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(shown.pixel(8 + x, 8 + 575), buffer.Pixel(x, 999)) << x;
+        ASSERT_EQ(shown.pixel(8 + x, 8), buffer.Pixel(x, 1000 - 576)) << x;
+    }
+
+    // Another strip starts at its top; a short one has no bar.
+    open(strip(QStringLiteral("LONG2.RGB"), stripBytes(960 * 700, 3)));
+    EXPECT_EQ(bar().value(), 0);
+    EXPECT_EQ(bar().maximum(), 700 - 576);
+    open(strip(QStringLiteral("SHORT.RGB"), stripBytes(960 * 20)));
+    EXPECT_FALSE(bar().isVisible());
+    EXPECT_EQ(placeIn(form, *form.SubsPaintBox), QRect(8, 8, 320, 20));
+    EXPECT_EQ(form.grab().toImage().pixel(8 + 5, 8), form.SubsPaintBox->Buffer().Pixel(5, 0));
+}
 
 TEST_F(FramewickTest, CancelledOpenChangesNothing) {
     dialogs.fileAnswers.push_back(std::nullopt);
@@ -221,6 +292,8 @@ TEST_P(FramewickSuggestionTest, ExportSuggestsTheNameLessItsLastFourCharacters) 
     EXPECT_EQ(save.filter, QStringLiteral("Bitmap|*.bmp"));
     EXPECT_EQ(save.defaultExt, QStringLiteral("bmp"));
     EXPECT_EQ(save.fileName, QString::fromLatin1(c.suggestion));
+    // The strip's own folder, not the one last browsed.
+    EXPECT_EQ(save.directory, QDir(dir.path()).absolutePath());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,6 +317,38 @@ TEST_F(FramewickTest, ExportWritesEveryRowEvenBelowTheWindow) {
     EXPECT_EQ(written.size(), 134 + 4 * 320 * 1000);
 }
 
+TEST_F(FramewickTest, ExportOverAnExistingBmpAsksFirst) {
+    const QByteArray bytes = stripBytes(960 * 30);
+    open(strip(QStringLiteral("SUB01.RGB"), bytes));
+    const QString bmp = path(QStringLiteral("SUB01.bmp"));
+    const QByteArray edited("edits made in a paint program");
+    writeBytes(bmp, edited);
+
+    // No returns to the dialog; a cancel there writes nothing.
+    dialogs.replaceAnswers = {false};
+    dialogs.fileAnswers = {bmp, std::nullopt};
+    form.Button2->click();
+    EXPECT_EQ(dialogs.replaceQuestions, QStringList{bmp});
+    EXPECT_EQ(dialogs.fileRequests.size(), 3u);  // Open, then Export twice
+    EXPECT_EQ(readBytes(bmp), edited);
+
+    // No, then another name: that one is written.
+    const QString other = path(QStringLiteral("SUB01-new.bmp"));
+    dialogs.replaceAnswers = {false};
+    dialogs.fileAnswers = {bmp, other};
+    form.Button2->click();
+    EXPECT_EQ(readBytes(bmp), edited);
+    EXPECT_EQ(readBytes(other), grave::encodeBmp(decoded(bytes)));
+
+    // Yes replaces it.
+    dialogs.replaceAnswers = {true};
+    exportTo(bmp);
+    EXPECT_EQ(dialogs.replaceQuestions, QStringList({bmp, bmp, bmp}));
+    EXPECT_EQ(readBytes(bmp), grave::encodeBmp(decoded(bytes)));
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
 TEST_F(FramewickTest, CancelledExportWritesNothing) {
     open(strip(QStringLiteral("SUB01.RGB"), stripBytes(960 * 4)));
     exportTo(std::nullopt);
@@ -263,8 +368,14 @@ TEST_F(FramewickTest, FailedExportShowsTheErrorAndKeepsTheStrip) {
     EXPECT_EQ(readBytes(path(QStringLiteral("SUB01.RGB"))), bytes);
 }
 
-TEST_F(FramewickTest, ConfirmedImportRewritesTheStripAndShowsItReadBack) {
-    const QString file = strip(QStringLiteral("SUB01.RGB"), stripBytes(960 * 48 + 300));
+class FramewickImportTest : public FramewickTest, public ::testing::WithParamInterface<int> {};
+
+// Bytes after the last whole row were never shown: they stay, and so does
+// the file's size.
+TEST_P(FramewickImportTest, ConfirmedImportRewritesTheRowsKeepsTheTailAndShowsItReadBack) {
+    const int tail = GetParam();
+    const QByteArray bytes = stripBytes(960 * 48 + tail);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
     open(file);
     TBitmap32 picture = grave::test::patternBitmap(320, 48);  // alpha varies
     const QString bmp = path(QStringLiteral("edited.bmp"));
@@ -280,12 +391,16 @@ TEST_F(FramewickTest, ConfirmedImportRewritesTheStripAndShowsItReadBack) {
     EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Rewrite subs file?"));
 
     const QByteArray written = readBytes(file);
-    EXPECT_EQ(written.size(), 960 * 48);
-    EXPECT_EQ(written, grave::encodeSubs(picture));
+    EXPECT_EQ(written.size(), bytes.size());
+    EXPECT_EQ(written, grave::encodeSubs(picture) + bytes.right(tail));
     EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(written));
+    EXPECT_EQ(form.SubsSize.Height, 48);
     EXPECT_EQ(form.SubsFileName, file);
     EXPECT_EQ(dialogs.unanswered, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tails, FramewickImportTest, ::testing::Values(0, 1, 300, 959),
+                         [](const auto& info) { return "Tail" + std::to_string(info.param); });
 
 TEST_F(FramewickTest, UnchangedExportImportsToTheSameBytes) {
     const QByteArray bytes = stripBytes(960 * 48);
@@ -356,15 +471,17 @@ TEST_F(FramewickTest, CancelledImportDialogAsksNothingAndWritesNothing) {
     EXPECT_EQ(form.SubsFileName, file);
 }
 
-TEST_F(FramewickTest, RefusedWriteLeavesTheStripFileAndTheWindowAsTheyWere) {
+TEST_F(FramewickTest, ReadOnlyStripIsRefusedBeforeTheQuestion) {
     const QByteArray bytes = stripBytes(960 * 48 + 7);
     const QString file = strip(QStringLiteral("LOCKED.RGB"), bytes);
     open(file);
     grave::test::makeReadOnly(file);
     const QString bmp = path(QStringLiteral("edited.bmp"));
     grave::test::patternBitmap(320, 48).SaveToFile(bmp);
-    import(bmp, true);
+    import(bmp, std::nullopt);
 
+    EXPECT_TRUE(dialogs.texts(MessageKind::Confirmation).isEmpty());
+    EXPECT_EQ(dialogs.unanswered, 0);
     const QStringList errors = dialogs.texts(MessageKind::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0],
@@ -372,6 +489,22 @@ TEST_F(FramewickTest, RefusedWriteLeavesTheStripFileAndTheWindowAsTheyWere) {
     EXPECT_EQ(dialogs.messages.back().caption, kTitle);
     EXPECT_EQ(readBytes(file), bytes);
     EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(bytes));
+}
+
+// A failure after the question (here the strip grew a row since it was
+// opened) also leaves the file and the window as they were.
+TEST_F(FramewickTest, StripChangedSinceOpenIsRefusedAndKeptAsItIs) {
+    const QString file = strip(QStringLiteral("SUB01.RGB"), stripBytes(960 * 48 + 7));
+    open(file);
+    const QByteArray grown = stripBytes(960 * 49);
+    writeBytes(file, grown);
+    const QString bmp = path(QStringLiteral("edited.bmp"));
+    grave::test::patternBitmap(320, 48).SaveToFile(bmp);
+    import(bmp, true);
+    EXPECT_EQ(dialogs.texts(MessageKind::Error),
+              QStringList{QStringLiteral("Wrong image size! Must be 320x49!")});
+    EXPECT_EQ(readBytes(file), grown);
+    EXPECT_EQ(form.SubsSize.Height, 48);
 }
 
 TEST_F(FramewickTest, UnreadablePictureIsReportedBeforeAnyQuestion) {
@@ -393,8 +526,10 @@ TEST_F(FramewickTest, StripOfNoRowsHasNothingToExportOrImport) {
     form.Button2->click();
     form.Button3->click();
     EXPECT_EQ(dialogs.fileRequests.size(), 1u);  // the Open dialog only
+    // Said when opened, and again by each command.
     EXPECT_EQ(dialogs.texts(MessageKind::Plain),
               QStringList({QStringLiteral("The subs file has no rows!"),
+                           QStringLiteral("The subs file has no rows!"),
                            QStringLiteral("The subs file has no rows!")}));
     EXPECT_EQ(readBytes(file), stripBytes(500));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("SHORT.RGB")});

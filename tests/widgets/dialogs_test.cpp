@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -97,6 +98,54 @@ TEST(ScriptedDialogsTest, UnexpectedQuestionsAreCountedAndAnsweredNo) {
     EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("Confirm"));
 }
 
+// A save dialog asks before it replaces a file, as Qt's does: No shows the
+// dialog again, which takes the next answer.
+TEST(ScriptedDialogsTest, SaveOverAnExistingFileAsksAndNoShowsTheDialogAgain) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.bmp"));
+    const QString fresh = dir.filePath(QStringLiteral("new.bmp"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    grave::ui::ScriptedDialogs dialogs;
+    TFileDialog save(FileDialogKind::Save, QStringLiteral("Bitmap|*.bmp"), QStringLiteral("bmp"));
+    dialogs.fileAnswers = {fresh};
+    EXPECT_TRUE(save.Execute(nullptr));
+    EXPECT_EQ(save.FileName, fresh);
+    EXPECT_TRUE(dialogs.replaceQuestions.isEmpty());
+
+    dialogs.fileAnswers = {existing, existing, fresh};
+    dialogs.replaceAnswers = {false, false};
+    EXPECT_TRUE(save.Execute(nullptr));
+    EXPECT_EQ(save.FileName, fresh);
+    EXPECT_EQ(dialogs.replaceQuestions, QStringList({existing, existing}));
+    EXPECT_EQ(dialogs.fileRequests.size(), 4u);
+
+    dialogs.fileAnswers = {existing, std::nullopt};
+    dialogs.replaceAnswers = {false};
+    EXPECT_FALSE(save.Execute(nullptr));
+    EXPECT_EQ(save.FileName, fresh);
+
+    dialogs.fileAnswers = {existing};
+    dialogs.replaceAnswers = {true};
+    EXPECT_TRUE(save.Execute(nullptr));
+    EXPECT_EQ(save.FileName, existing);
+    EXPECT_EQ(dialogs.replaceQuestions.size(), 4);
+    EXPECT_EQ(dialogs.unanswered, 0);
+
+    // An open dialog never asks; an unanswered question counts and is a No.
+    TFileDialog open(FileDialogKind::Open, QStringLiteral("Bitmap|*.bmp"));
+    dialogs.fileAnswers = {existing};
+    EXPECT_TRUE(open.Execute(nullptr));
+    EXPECT_EQ(dialogs.replaceQuestions.size(), 4);
+    dialogs.fileAnswers = {existing};
+    EXPECT_FALSE(save.Execute(nullptr));
+    EXPECT_EQ(dialogs.replaceQuestions.size(), 5);
+    EXPECT_EQ(dialogs.unanswered, 2);  // the question, then the dialog shown again
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST(ScriptedDialogsTest, RestoresTheSeamBeforeIt) {
     grave::ui::DialogSeam* const before = &grave::ui::dialogSeam();
     {
@@ -166,26 +215,71 @@ TEST(QtDialogsTest, ErrorBoxHasTitleIconAndOk) {
     EXPECT_EQ(icon, QMessageBox::Critical);
 }
 
-TEST(QtDialogsTest, SaveDialogTakesFilterExtensionAndNameAndNeverAsksToReplace) {
+TEST(QtDialogsTest, SaveDialogTakesFilterExtensionNameAndFolder) {
+    QTemporaryDir dir;
     QStringList filters;
-    QString suffix;
-    bool confirmsOverwrite = true;
+    QString suffix, folder, typed;
+    bool confirmsOverwrite = false;
     QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
     whenShown<QFileDialog>([&](QFileDialog& dialog) {
         filters = dialog.nameFilters();
         suffix = dialog.defaultSuffix();
         confirmsOverwrite = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
         mode = dialog.acceptMode();
+        folder = dialog.directory().absolutePath();
+        if (!dialog.selectedFiles().isEmpty()) typed = dialog.selectedFiles().first();
         dialog.reject();
     });
     TFileDialog dialog(FileDialogKind::Save, QStringLiteral("Bitmap|*.bmp"), QStringLiteral("bmp"));
     dialog.FileName = QStringLiteral("SUB01");
+    dialog.InitialDir = dir.path();
     EXPECT_FALSE(dialog.Execute(nullptr));
     EXPECT_EQ(filters, QStringList{QStringLiteral("Bitmap (*.bmp)")});
     EXPECT_EQ(suffix, QStringLiteral("bmp"));
-    EXPECT_FALSE(confirmsOverwrite);
+    EXPECT_TRUE(confirmsOverwrite);
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(typed, QDir(dir.path()).absoluteFilePath(QStringLiteral("SUB01.bmp")));
     EXPECT_EQ(dialog.FileName, QStringLiteral("SUB01"));
+}
+
+// Qt's own dialog asks inside itself: No keeps it open, Yes returns the file.
+TEST(QtDialogsTest, SaveDialogAsksBeforeReplacingAFile) {
+    QTemporaryDir dir;
+    const QString existing = QDir(dir.path()).absoluteFilePath(QStringLiteral("SUB01.bmp"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QStringList questions;
+    bool openAfterNo = false;
+    const auto answer = [&questions](QMessageBox::StandardButton button) {
+        QTimer::singleShot(0, [&questions, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            questions << box->text();
+            EXPECT_EQ(box->standardButton(box->defaultButton()), QMessageBox::No);
+            box->button(button)->click();
+        });
+    };
+    whenShown<QFileDialog>([&](QFileDialog& dialog) {
+        // The Save button's slot, which QFileDialog keeps protected.
+        QDialog& asDialog = dialog;
+        answer(QMessageBox::No);
+        asDialog.accept();
+        openAfterNo = dialog.isVisible();
+        answer(QMessageBox::Yes);
+        asDialog.accept();
+    });
+    TFileDialog dialog(FileDialogKind::Save, QStringLiteral("Bitmap|*.bmp"), QStringLiteral("bmp"));
+    dialog.FileName = QStringLiteral("SUB01");
+    dialog.InitialDir = dir.path();
+    EXPECT_TRUE(dialog.Execute(nullptr));
+    EXPECT_TRUE(openAfterNo);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[0].startsWith(QStringLiteral("SUB01.bmp already exists.")))
+        << questions[0].toStdString();
+    EXPECT_EQ(dialog.FileName, existing);
 }
 
 TEST(QtDialogsTest, ConfirmationThatLosesWorkHasNoAsTheDefault) {
@@ -220,8 +314,8 @@ TEST(QtDialogsTest, FilePatternsMatchNamesWhateverTheirCase) {
     const auto listed = [&](int filterIndex, int expected) {
         QFileDialog dialog;
         grave::ui::configureFileDialog(
-            dialog, {FileDialogKind::Open, QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX"),
-                     QString(), QString()});
+            dialog, {.kind = FileDialogKind::Open,
+                     .filter = QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")});
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         dialog.setDirectory(dir.path());
         dialog.selectNameFilter(dialog.nameFilters().at(filterIndex));
