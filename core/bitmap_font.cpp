@@ -26,10 +26,21 @@ BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing) {
     return loadBitmapFontFolder(fontFolder(appDir), missing);
 }
 
+QString glyphFileNotFoundMessage(const QString& name) {
+    return QStringLiteral("File ") + name + QStringLiteral(" not found!");
+}
+
 BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing) {
+    std::vector<MissingGlyphFile> files;
+    BitmapFont font = loadBitmapFontFolder(folder, files);
+    for (const MissingGlyphFile& file : files) missing.append(glyphFileNotFoundMessage(file.name));
+    return font;
+}
+
+BitmapFont loadBitmapFontFolder(const QString& folder, std::vector<MissingGlyphFile>& missing) {
     const QString fontDir = folder + QLatin1Char('/');
     const QString tablePath = fontDir + QStringLiteral("font.txt");
-    if (!QFileInfo(tablePath).isFile()) throw FontTableMissing();
+    if (!QFileInfo(tablePath).isFile()) throw FontTableMissing(tablePath);
     TQXPrefs prefs(tablePath, true);
 
     std::vector<TBitmap32> glyphs(std::size_t(std::max(prefs.ItemsCount, 0)));
@@ -43,7 +54,7 @@ BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing) {
         if (QFileInfo(path).isFile())
             glyphs[std::size_t(i)].LoadFromFile(path);
         else
-            missing.append(QStringLiteral("File ") + name + QStringLiteral(" not found!"));
+            missing.push_back({name, prefs.EntryLine(i)});
     }
     return BitmapFont(std::move(prefs), std::move(glyphs));
 }

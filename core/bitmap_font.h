@@ -11,9 +11,22 @@
 namespace grave {
 
 // The character table font/font.txt is missing: the page editor cannot run.
+// `tablePath` is where it was looked for.
 class FontTableMissing : public Error {
   public:
-    FontTableMissing() : Error(QStringLiteral("font.txt is missing!")) {}
+    explicit FontTableMissing(const QString& tablePath)
+        : Error(QStringLiteral("font.txt is missing!")), tablePath_(tablePath) {}
+    const QString& tablePath() const { return tablePath_; }
+
+  private:
+    QString tablePath_;
+};
+
+// A glyph file the character table names but the font folder lacks, with
+// the table line that names it (counted from 1).
+struct MissingGlyphFile {
+    QString name;
+    int line = 0;
 };
 
 // The bitmap font: the character table and one glyph image per table entry,
@@ -46,6 +59,10 @@ QString fontFolder(const QString& appDir);
 // FontTableMissing when there is no table, and grave::Error when the table or
 // a glyph file cannot be read.
 BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing);
+// The same, with each missing file and its table line.
+BitmapFont loadBitmapFontFolder(const QString& folder, std::vector<MissingGlyphFile>& missing);
+// "File <name> not found!"
+QString glyphFileNotFoundMessage(const QString& name);
 
 // The page editor's font: loadBitmapFontFolder(fontFolder(appDir), missing).
 BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing);

@@ -22,6 +22,12 @@ void writeFileSafely(const QString& path, const char* data, qint64 size);
 // command refuse before it asks the user anything.
 void checkWritable(const QString& path);
 
+// Ignores the signal that a file-size limit raises, so that a write past the
+// limit fails with its reason ("File too large") and writeFileSafely removes
+// its temporary file, as on a full disk, instead of the process dying
+// silently. Every program calls it first thing in main().
+void ignoreFileSizeLimitSignal();
+
 // "Cannot create file "<path>". <reason>", the message of every failed write.
 QString cannotCreateMessage(const QString& path, const QString& reason);
 

@@ -18,9 +18,9 @@ qint64 rightAlignedColumn(qint64 width) {
 
 namespace {
 
-// Draws the line's glyphs onto `line` (already black) and returns its width,
-// which keeps growing past the bitmap's edge.
-qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32& line) {
+// One loop for drawing and measuring, so the check's widths are the
+// renderer's.
+qint64 walkLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32* line) {
     const std::vector<TBitmap32>& glyphs = font.Glyphs();
     qint64 x = 0;
     for (qsizetype i = start; i < text.size(); ++i) {
@@ -32,7 +32,7 @@ qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font,
         const int k = font.GlyphIndex(c);
         if (k < 0) continue;
         const TBitmap32& glyph = glyphs[std::size_t(k)];
-        if (x < kTextAreaWidth) glyph.DrawTo(line, int(x), 0);
+        if (line && x < line->Width()) glyph.DrawTo(*line, int(x), 0);
         x += glyph.Width();
     }
     return x;
@@ -44,6 +44,33 @@ int clampColumn(qint64 column) {
 
 }  // namespace
 
+qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32& line) {
+    return walkLine(text, start, font, &line);
+}
+
+qint64 lineWidth(const QString& text, qsizetype start, const BitmapFont& font) {
+    return walkLine(text, start, font, nullptr);
+}
+
+LinePlacement placeLine(const QString& text, const BitmapFont& font, TBitmap32* line) {
+    LinePlacement p;
+    bool centred = false, right = false;
+    if (p.textStart < text.size() && text[p.textStart] == u'*') {
+        centred = true;
+        ++p.textStart;
+    }
+    if (p.textStart < text.size() && text[p.textStart] == u'+') {
+        right = true;
+        ++p.textStart;
+    }
+    p.width = walkLine(text, p.textStart, font, line);
+    p.columnCount = 0;
+    if (centred) p.columns[p.columnCount++] = clampColumn(centredColumn(p.width));
+    if (right) p.columns[p.columnCount++] = clampColumn(rightAlignedColumn(p.width));
+    if (!centred && !right) p.columns[p.columnCount++] = 0;
+    return p;
+}
+
 void renderPageText(const QStringList& lines, const BitmapFont& font, TBitmap32& pageImage,
                     TBitmap32* preview) {
     TBitmap32 textArea(kTextAreaWidth, kTextAreaHeight);
@@ -53,21 +80,10 @@ void renderPageText(const QStringList& lines, const BitmapFont& font, TBitmap32&
     for (const QString& text : lines) {
         // Lines from the 13th on fall wholly below the text area.
         if (y >= kTextAreaHeight) break;
-        qsizetype start = 0;
-        bool centred = false, right = false;
-        if (start < text.size() && text[start] == u'*') {
-            centred = true;
-            ++start;
-        }
-        if (start < text.size() && text[start] == u'+') {
-            right = true;
-            ++start;
-        }
         line.Clear(clBlack32);
-        const qint64 width = composeLine(text, start, font, line);
-        if (centred) line.DrawTo(textArea, clampColumn(centredColumn(width)), y);
-        if (right) line.DrawTo(textArea, clampColumn(rightAlignedColumn(width)), y);
-        if (!centred && !right) line.DrawTo(textArea, 0, y);
+        const LinePlacement placement = placeLine(text, font, &line);
+        for (int i = 0; i < placement.columnCount; ++i)
+            line.DrawTo(textArea, placement.columns[i], y);
         y += kLinePitch;
     }
     textArea.DrawTo(pageImage, kTextAreaLeft, kTextAreaTop);

@@ -31,4 +31,28 @@ void renderPageText(const QStringList& lines, const BitmapFont& font, TBitmap32&
 qint64 centredColumn(qint64 width);
 qint64 rightAlignedColumn(qint64 width);
 
+// Where one text line lands: its glyphs start at `textStart` (after the
+// alignment marks), they are `width` pixels wide, and the line's bitmap
+// (kTextAreaWidth columns, of which the first `width` hold the line) is
+// drawn at each of `columns` of the text area: once, or twice for "*+".
+// When `line` is given the glyphs are composed onto it as composeLine does.
+struct LinePlacement {
+    qsizetype textStart = 0;
+    qint64 width = 0;
+    int columns[2] = {0, 0};
+    int columnCount = 1;
+};
+LinePlacement placeLine(const QString& text, const BitmapFont& font, TBitmap32* line = nullptr);
+
+// Draws the glyphs of `text` from `start` onto `line` from its column 0, cut
+// at its right edge, and returns the line's full width, which keeps growing
+// past that edge. A space advances kSpaceAdvance; a character the font
+// lacks is skipped.
+qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32& line);
+// The width composeLine returns, without drawing.
+qint64 lineWidth(const QString& text, qsizetype start, const BitmapFont& font);
+
+// How many lines of a page show.
+constexpr int kShownLineCount = kTextAreaHeight / kLinePitch;
+
 }  // namespace grave

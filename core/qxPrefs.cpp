@@ -82,9 +82,12 @@ QString TQXPrefs::DecodeChars(const QString& text) {
 void TQXPrefs::ParsePrefs() {
     Keys.clear();
     Values.clear();
-    for (const QString& line : PrefsList) {
+    Lines.clear();
+    for (qsizetype i = 0; i < PrefsList.size(); ++i) {
+        const QString& line = PrefsList[i];
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0) continue;
+        Lines.push_back(int(i + 1));
         Keys.append(DecodeChars(TrimControls(line.left(eq))));
         Values.append(DecodeChars(TrimControls(line.mid(eq + 1))));
     }
@@ -113,6 +116,11 @@ QString TQXPrefs::GetKeyAt(int Index) const {
 
 int TQXPrefs::GetKeyIndex(const QString& Key) const {
     return int(Keys.lastIndexOf(Key));
+}
+
+int TQXPrefs::EntryLine(int Index) const {
+    if (Index < 0 || std::size_t(Index) >= Lines.size()) return 0;
+    return Lines[std::size_t(Index)];
 }
 
 int TQXPrefs::GetValueInt(const QString& Key) const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 #include "color32.h"
 
@@ -40,6 +41,9 @@ class TQXPrefs {
     // Key of entry `Index`; empty outside 0 .. ItemsCount - 1.
     QString GetKeyAt(int Index) const;
     int GetKeyIndex(const QString& Key) const;
+    // The line, counted from 1, that entry `Index` was read from; 0 for an
+    // entry added later or an index outside the table.
+    int EntryLine(int Index) const;
 
     // Conversions of GetValue(Key); each throws grave::Error when a number's
     // text is empty or not an integer.
@@ -71,4 +75,5 @@ class TQXPrefs {
     QStringList PrefsList;
     QStringList Keys;
     QStringList Values;
+    std::vector<int> Lines;
 };

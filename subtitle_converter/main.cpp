@@ -3,9 +3,11 @@
 #include "AboutUnit.h"
 #include "MainUnit.h"
 #include "dialogs.h"
+#include "file_io.h"
 #include "form_style.h"
 
 int main(int argc, char* argv[]) {
+    grave::ignoreFileSizeLimitSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Framewick"));
     QApplication::setApplicationVersion(QStringLiteral(GRAVE_VERSION_STRING));

@@ -2,9 +2,11 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "file_io.h"
 #include "gravetool_commands.h"
 
 int main(int argc, char* argv[]) {
+    grave::ignoreFileSizeLimitSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gravetool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(GRAVE_VERSION_STRING));

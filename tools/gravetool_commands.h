@@ -1,11 +1,23 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
 #include <QStringList>
 #include <QTextStream>
+#include <array>
 #include <optional>
 #include <stdexcept>
+#include <vector>
+
+#include "page_archive.h"
 
 class TBitmap32;
+
+namespace grave {
+class BitmapFont;
+struct Finding;
+}  // namespace grave
 
 namespace grave::tool {
 
@@ -14,25 +26,84 @@ namespace grave::tool {
 int run(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // A command line that does not fit its command; the text goes to stderr with
-// a pointer to --help.
+// a pointer to that command's --help, and the exit code is 2.
 class UsageError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    UsageError(const QString& command, const QString& message)
+        : std::runtime_error(message.toStdString()), command_(command), message_(message) {}
+    const QString& command() const { return command_; }
+    const QString& message() const { return message_; }
+
+  private:
+    QString command_, message_;
 };
 
-// Each command; throws UsageError or grave::Error.
+// --help of a command: `text` goes to stdout and the exit code is 0.
+struct HelpRequest {
+    QString text;
+};
+
+// What one command accepts, for its parser and its --help.
+struct CommandSpec {
+    QString name;         // "page export"
+    QStringList forms;    // the arguments of each form: "ARCHIVE PAGE OUT"
+    QString description;  // the body of --help
+    QList<QCommandLineOption> options;
+};
+
+// A command line parsed against its spec with Qt's parser; throws
+// HelpRequest for --help and UsageError for an unknown option, a missing
+// value or a count of arguments outside `minArgs` to `maxArgs`.
+class CommandLine {
+  public:
+    CommandLine(const CommandSpec& spec, const QStringList& args, int minArgs, int maxArgs);
+    bool isSet(const QString& name) const { return parser_.isSet(name); }
+    QString value(const QString& name) const { return parser_.value(name); }
+    const QStringList& arguments() const { return arguments_; }
+    [[noreturn]] void fail(const QString& message) const;
+
+  private:
+    QString name_;
+    QCommandLineParser parser_;
+    QStringList arguments_;
+};
+
+QString helpText(const CommandSpec& spec);
+
+// Each command; throws UsageError, HelpRequest or grave::Error.
 int convertCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int stripCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // A page number as written on the command line: 0 to 91 in plain digits.
 std::optional<int> parsePageNumber(const QString& text);
 
+// "0-9,12": single pages and ascending ranges, separated by commas.
+using PageSet = std::array<bool, kPageCount>;
+PageSet parsePageList(const CommandLine& line, const QString& list);
+
 // Creates the folder `path` and its parents unless they exist.
 void ensureFolder(const QString& path);
 
-// Writes `bitmap` as PNG when `path` ends in .png (any case), else as BMP.
+// "bmp" or "png" from the name of a picture to write; any other suffix is
+// refused, so that no file is written under a name that says another format.
+QString pictureFormatOf(const CommandLine& line, const QString& path);
+// Writes `bitmap` as PNG when `path` ends in .png (any case), as BMP when it
+// ends in .bmp; any other name throws grave::Error.
 void writePicture(const TBitmap32& bitmap, const QString& path);
+
+// "1 page", "2 pages".
+QString counted(qint64 count, const QString& one, const QString& many);
+
+// The font of FONTDIR for check and render. Each glyph file the table names
+// but the folder lacks is reported once, as "FONTDIR/font.txt:LINE: File
+// <name> not found!"; a missing table fails naming where it was looked for.
+BitmapFont loadToolFont(const QString& fontDir, QStringList& missingReports);
+
+// `findings` in the order of their lines in the file, each line's in the
+// order found.
+std::vector<Finding> sortedFindings(std::vector<Finding> findings);
 
 }  // namespace grave::tool

@@ -9,27 +9,28 @@
 #include "file_io.h"
 #include "gravetool_commands.h"
 #include "page_archive.h"
+#include "page_document.h"
 #include "tim_file.h"
 
 namespace grave::tool {
 namespace {
 
-int parsePage(const QString& text) {
+int parsePage(const CommandLine& line, const QString& text) {
     const std::optional<int> page = parsePageNumber(text);
     if (!page)
-        throw UsageError("PAGE must be a number from 0 to " + std::to_string(kPageCount - 1) +
-                         ", not '" + text.toStdString() + "'");
+        line.fail(QStringLiteral("PAGE must be a number from 0 to %1, not '%2'")
+                      .arg(kPageCount - 1)
+                      .arg(text));
     return *page;
 }
 
 // "tim", "bmp" or "png" from a file name or a --format value; anything else
 // is a usage error.
-QString formatOf(const QString& suffix, const char* what) {
+QString formatOf(const CommandLine& line, const QString& suffix, const QString& what) {
     const QString format = suffix.toLower();
     if (format != QLatin1String("tim") && format != QLatin1String("bmp") &&
         format != QLatin1String("png"))
-        throw UsageError(std::string(what) + " must be tim, bmp or png, not '" +
-                         suffix.toStdString() + "'");
+        line.fail(QStringLiteral("%1 must be tim, bmp or png, not '%2'").arg(what, suffix));
     return format;
 }
 
@@ -45,40 +46,42 @@ void exportPage(const PageArchive& archive, int page, const QString& format, con
 }
 
 int exportCommand(const QStringList& args, QTextStream& out) {
-    bool all = false;
-    QString format;
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--all")) {
-            all = true;
-        } else if (arg == QLatin1String("--format")) {
-            if (i + 1 >= args.size()) throw UsageError("--format needs tim, bmp or png");
-            format = formatOf(args[++i], "--format");
-        } else if (arg.startsWith(QLatin1String("--format="))) {
-            format = formatOf(arg.mid(9), "--format");
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            throw UsageError("unknown option '" + arg.toStdString() + "'");
-        } else {
-            positional << arg;
-        }
-    }
+    static const CommandSpec spec{
+        QStringLiteral("page export"),
+        {QStringLiteral("ARCHIVE PAGE OUT"),
+         QStringLiteral("ARCHIVE --all DIR [--format tim|bmp|png]")},
+        QStringLiteral(
+            "Write one page of the page archive (ZERAD.PIX): as a TIM file when OUT ends\n"
+            "in .tim, else decoded as a BMP (.bmp) or PNG (.png). PAGE is a page number\n"
+            "from 0 to 91, as in the archive. With --all, write all 92 pages as\n"
+            "DIR/page-00.tim to page-91.tim, or .bmp or .png.\n"),
+        {QCommandLineOption(QStringLiteral("all"), QStringLiteral("Write every page into DIR.")),
+         QCommandLineOption(QStringLiteral("format"),
+                            QStringLiteral("The format of --all: tim (default), bmp or png."),
+                            QStringLiteral("FORMAT"))}};
+    const CommandLine line(spec, args, 2, 3);
+    const QStringList& positional = line.arguments();
+    const bool all = line.isSet(QStringLiteral("all"));
+    const bool formatGiven = line.isSet(QStringLiteral("format"));
 
     if (!all) {
-        if (!format.isEmpty())
-            throw UsageError("--format goes with --all; OUT's suffix gives the format");
-        if (positional.size() != 3) throw UsageError("page export takes ARCHIVE PAGE OUT");
-        const int page = parsePage(positional[1]);
+        if (formatGiven)
+            line.fail(QStringLiteral("--format goes with --all; OUT's suffix gives the format"));
+        if (positional.size() != 3) line.fail(QStringLiteral("takes ARCHIVE PAGE OUT"));
+        const int page = parsePage(line, positional[1]);
         const QString& path = positional[2];
-        const QString fileFormat = formatOf(QFileInfo(path).suffix(), "OUT's suffix");
+        const QString fileFormat =
+            formatOf(line, QFileInfo(path).suffix(), QStringLiteral("OUT's suffix"));
         const PageArchive archive = PageArchive::Load(positional[0]);
         exportPage(archive, page, fileFormat, path);
-        out << "Wrote page " << page << " to " << path << "\n";
+        out << "Wrote page " << page << " to " << path << " (" << fileFormat.toUpper() << ")\n";
         return 0;
     }
 
-    if (positional.size() != 2) throw UsageError("page export --all takes ARCHIVE and DIR");
-    if (format.isEmpty()) format = QStringLiteral("tim");
+    if (positional.size() != 2) line.fail(QStringLiteral("--all takes ARCHIVE and DIR"));
+    const QString format = formatGiven ? formatOf(line, line.value(QStringLiteral("format")),
+                                                  QStringLiteral("--format"))
+                                       : QStringLiteral("tim");
     const PageArchive archive = PageArchive::Load(positional[0]);
     const QString& dirPath = positional[1];
     ensureFolder(dirPath);
@@ -88,15 +91,25 @@ int exportCommand(const QStringList& args, QTextStream& out) {
             archive, page, format,
             dir.filePath(
                 QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(format)));
-    out << "Wrote " << kPageCount << " pages to " << dirPath << "\n";
+    out << "Wrote " << counted(kPageCount, QStringLiteral("page"), QStringLiteral("pages"))
+        << " to " << dirPath << " (" << format.toUpper() << ")\n";
     return 0;
 }
 
 int importCommand(const QStringList& args, QTextStream& out) {
-    if (args.size() != 3) throw UsageError("page import takes ARCHIVE PAGE IN");
-    const QString& archivePath = args[0];
-    const int page = parsePage(args[1]);
-    const QString& in = args[2];
+    static const CommandSpec spec{
+        QStringLiteral("page import"),
+        {QStringLiteral("ARCHIVE PAGE IN")},
+        QStringLiteral(
+            "Copy a .tim file into the page (palette and pixels), or encode any 256 x 192\n"
+            "picture with the page's own palette and report how many pixels had a colour\n"
+            "not in it (they become index 0). The archive is then rewritten once, safely.\n"
+            "PAGE is a page number from 0 to 91, as in the archive.\n"),
+        {}};
+    const CommandLine line(spec, args, 3, 3);
+    const QString& archivePath = line.arguments()[0];
+    const int page = parsePage(line, line.arguments()[1]);
+    const QString& in = line.arguments()[2];
     PageArchive archive = PageArchive::Load(archivePath);
 
     if (QFileInfo(in).suffix().compare(QLatin1String("tim"), Qt::CaseInsensitive) == 0) {
@@ -107,7 +120,7 @@ int importCommand(const QStringList& args, QTextStream& out) {
     }
 
     const TBitmap32 picture = loadBitmapFile(in);
-    if (picture.Width() != kPageWidth || picture.Height() != kPageHeight)
+    if (!fitsPage(picture))
         throw Error(QStringLiteral("The picture \"%1\" is %2 x %3 pixels, but a page is %4 x %5")
                         .arg(in)
                         .arg(picture.Width())
@@ -125,11 +138,12 @@ int importCommand(const QStringList& args, QTextStream& out) {
 }  // namespace
 
 int pageCommand(const QStringList& args, QTextStream& out, QTextStream&) {
-    if (args.isEmpty()) throw UsageError("page needs 'export' or 'import'");
+    const QString page = QStringLiteral("page");
+    if (args.isEmpty()) throw UsageError(page, QStringLiteral("needs a command: export or import"));
     const QString& action = args.first();
     if (action == QLatin1String("export")) return exportCommand(args.mid(1), out);
     if (action == QLatin1String("import")) return importCommand(args.mid(1), out);
-    throw UsageError("unknown page command '" + action.toStdString() + "'");
+    throw UsageError(page, QStringLiteral("unknown command '%1': export or import").arg(action));
 }
 
 }  // namespace grave::tool

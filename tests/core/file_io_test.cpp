@@ -153,3 +153,29 @@ TEST(FileIoTest, AWriteThatFailsPartWayLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that calls ignoreFileSizeLimitSignal() is not killed by a file
+// size limit: its write fails with the reason and leaves no temporary file.
+// Run in a child, since the limit and the signal's handling are the process's.
+TEST(FileIoDeathTest, FileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            grave::ignoreFileSizeLimitSignal();
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const QString message =
+                errorOf([&] { grave::writeFileSafely(path, QByteArray(1024 * 1024, 'n')); });
+            const bool clean = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+            std::_Exit(message.contains(QStringLiteral("File too large")) && clean ? 7 : 1);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace

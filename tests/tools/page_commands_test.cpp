@@ -227,7 +227,8 @@ TEST_P(PageUsageTest, BadCommandLineIsAUsageErrorAndWritesNothing) {
     args.replaceInStrings(QStringLiteral("DIR/"), dir.path() + "/");
     const RunResult r = runTool(QStringList{"page"} + args);
     EXPECT_EQ(r.code, 2) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Try 'gravetool --help'.")));
+    // The pointer goes to the help of the command that was given.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Try 'gravetool page"))) << r.err.toStdString();
     EXPECT_TRUE(readBytes(archivePath) == original);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"ZERAD.PIX"});

@@ -11,6 +11,7 @@
 #include "page_archive_fixture.h"
 #include "page_renderer.h"
 #include "page_text_store.h"
+#include "page_text_tool_fixture.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -23,78 +24,7 @@ using grave::test::writeBytes;
 using grave::test::RunResult;
 using grave::test::runTool;
 
-// Palette entry i of every page is the grey i * 8 (entry 0 black), as the
-// archive's 15-bit colours decode.
-TColor32 grey(int i) {
-    return Color32(uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i));
-}
-
-// A glyph of `width` x 15 whose pixels cycle through palette entries 1 to 3,
-// so every pixel has its own index and a misplaced one shows.
-TBitmap32 paletteGlyph(int width, int shift) {
-    TBitmap32 g(width, 15);
-    for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < width; ++x) g.SetPixel(x, y, grey(1 + (x + y + shift) % 3));
-    return g;
-}
-
-class RenderCommandTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        archivePath = path("ZERAD.PIX");
-        original = grave::test::makeArchiveBytes(kPageArchiveSize, 7);
-        for (int page = 0; page < kPageCount; ++page)
-            for (int i = 0; i < 16; ++i) {
-                const int value = i | (i << 5) | (i << 10);
-                original[PagePaletteOffset(page) + 2 * i] = char(value & 0xFF);
-                original[PagePaletteOffset(page) + 2 * i + 1] = char(value >> 8);
-            }
-        writeBytes(archivePath, original);
-
-        fontDir = path("font");
-        QDir().mkpath(fontDir + "/sub");
-        glyphA = paletteGlyph(5, 0);
-        glyphB = paletteGlyph(3, 1);
-        glyphA.SaveToFile(fontDir + "/a.bmp");
-        glyphB.SaveToFile(fontDir + "/sub/b.bmp");
-        TBitmap32 offPalette(2, 15);
-        offPalette.Clear(Color32(1, 2, 3));
-        offPalette.SaveToFile(fontDir + "/c.bmp");
-        writeBytes(fontDir + "/font.txt",
-                   "\xEF\xBB\xBF"
-                   "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n"
-                   "D = gone.bmp\r\nE = gone.bmp\r\n");
-    }
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    QString writeTexts(const PageTexts& texts) {
-        const QString p = path("text.txt");
-        SaveText(texts, p);
-        return p;
-    }
-
-    // The page as the renderer must have drawn it: black, with glyphs at
-    // (column, line) of the text area.
-    static TBitmap32 page(const std::vector<std::tuple<const TBitmap32*, int, int>>& glyphs) {
-        TBitmap32 image(kPageWidth, kPageHeight);
-        image.Clear(clBlack32);
-        for (const auto& [g, column, line] : glyphs) g->DrawTo(image, 16 + column, 1 + 16 * line);
-        return image;
-    }
-
-    TBitmap32 decoded(const QByteArray& bytes, int p) const {
-        PagePalette palette;
-        TBitmap32 image;
-        PageArchive::FromBytes(bytes).DecodePage(p, palette, image);
-        return image;
-    }
-
-    QTemporaryDir dir;
-    QString archivePath, fontDir;
-    QByteArray original;
-    TBitmap32 glyphA, glyphB;
-};
+using RenderCommandTest = grave::test::PageTextToolTest;
 
 TEST_F(RenderCommandTest, RendersThePagesWithTextAndLeavesTheOthers) {
     PageTexts texts;
@@ -108,7 +38,7 @@ TEST_F(RenderCommandTest, RendersThePagesWithTextAndLeavesTheOthers) {
     EXPECT_FALSE(r.out.contains("Page 1:"));
     EXPECT_TRUE(r.out.contains("Wrote 2 pages into"));
     // Both entries name the same missing file: one report.
-    EXPECT_EQ(r.err, "File gone.bmp not found!\n");
+    EXPECT_EQ(r.err, fontDir + "/font.txt:4: File gone.bmp not found!\n");
 
     const QByteArray written = readBytes(archivePath);
     ASSERT_EQ(written.size(), original.size());
@@ -184,7 +114,7 @@ TEST_P(RenderOutTest, WritesPageFilesAndLeavesTheArchive) {
     image.LoadFromFile(outDir + "/page-07." + GetParam().suffix);
     EXPECT_EQ(image, page({{&glyphA, 110, 0}}));
     EXPECT_TRUE(r.out.contains("Page 7: 0 pixels"));
-    EXPECT_TRUE(r.out.contains("Wrote 1 pages to"));
+    EXPECT_TRUE(r.out.contains("Wrote 1 page to"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RenderOutTest,
@@ -192,6 +122,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, RenderOutTest,
                                            OutCase{"png", {"--format", "png"}, "png"},
                                            OutCase{"bmp_with_equals", {"--format=BMP"}, "bmp"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenderCommandTest, PrintsWhatTheCheckFindsBeforeWriting) {
+    const QString textsPath = path("text.txt");
+    writeBytes(textsPath, "\xEF\xBB\xBF#4\r\nA\xD0\x96\r\n#2\r\nCAC\r\n#9\r\nA\r\n");
+    const RunResult r =
+        runTool({"render", "--font", fontDir, "--texts", textsPath, "--pages", "2,4", archivePath});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, fontDir + "/font.txt:4: File gone.bmp not found!\n" + textsPath +
+                         ":2: page 4: no glyph for '\u0416' (U+0416)\n" + textsPath +
+                         ":3: page 2: 60 pixels of the rendered page have a colour that the "
+                         "page's palette lacks and would become colour 0\n");
+    EXPECT_TRUE(r.out.contains("Wrote 2 pages into"));
+}
 
 TEST_F(RenderCommandTest, NoTextWritesNothing) {
     const RunResult r =
@@ -227,7 +170,7 @@ TEST_P(RenderFailTest, FailsWithAMessageAndLeavesTheArchive) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RenderFailTest,
     ::testing::Values(
-        FailCase{"font_table_missing", {}, true, "font.txt is missing!"},
+        FailCase{"font_table_missing", {}, true, "/font/font.txt is missing!"},
         FailCase{"texts_not_utf8", "#0\n\xFF\n", false, "No mapping for the Unicode"},
         FailCase{"header_not_a_number", "#0\nA\n#1x\n", false, "'1x' is not a valid integer value"},
         FailCase{"header_out_of_range", "#0\nA\n#92\n", false, "pages run from 0 to 91"}),

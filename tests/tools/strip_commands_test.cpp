@@ -127,7 +127,8 @@ TEST_F(StripCommandsTest, UsageErrors) {
     EXPECT_EQ(runTool({"strip", "flip", "a", "b"}).code, 2);
     EXPECT_EQ(runTool({"strip", "export", "only-one"}).code, 2);
     EXPECT_EQ(runTool({"strip", "import", "a", "b", "c"}).code, 2);
-    EXPECT_TRUE(runTool({"--help"}).out.contains(QStringLiteral("strip import PICTURE")));
+    EXPECT_TRUE(runTool({"--help"})
+                    .out.contains(QStringLiteral("strip import [--dry-run] PICTURE STRIP.RGB")));
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+#include "page_check.h"
+
+#include <gtest/gtest.h>
+
+#include "bitmap_font.h"
+#include "page_renderer.h"
+#include "tiny_font.h"
+
+namespace {
+
+using grave::Finding;
+using grave::ScannedLine;
+
+// The tiny test font in memory: A 5, B 3, * 4, T 4 x 20, x 100, w 101,
+// y 224, v 227, z 228 pixels wide, every pixel drawn (none black).
+const grave::BitmapFont& font() {
+    static const grave::BitmapFont f = [] {
+        QStringList table;
+        std::vector<TBitmap32> glyphs;
+        for (const grave::test::GlyphShape& g : grave::test::tinyFontShapes()) {
+            const QString key = g.key == u'*' ? QStringLiteral("$CHAR42") : QString(QChar(g.key));
+            table << key + QStringLiteral(" = g.bmp");
+            glyphs.push_back(grave::test::tinyGlyph(g.key, g.width, g.height));
+        }
+        return grave::BitmapFont(TQXPrefs(table), std::move(glyphs));
+    }();
+    return f;
+}
+
+std::vector<ScannedLine> linesFrom(const QStringList& texts, int firstFileLine = 2) {
+    std::vector<ScannedLine> lines;
+    for (const QString& text : texts)
+        lines.push_back({firstFileLine + int(lines.size()), text, true});
+    return lines;
+}
+
+QStringList messages(const std::vector<Finding>& findings) {
+    QStringList list;
+    for (const Finding& f : findings)
+        list << QStringLiteral("%1|%2|%3").arg(f.line).arg(f.page).arg(f.message);
+    return list;
+}
+
+struct LineCase {
+    const char* name;
+    QString text;
+    QStringList expected;  // "message" of each finding on the line
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CheckLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CheckLineTest, FindsWhatTheLineLoses) {
+    const std::vector<Finding> findings =
+        grave::checkPageLines(7, linesFrom({GetParam().text}, 5), font());
+    QStringList expected;
+    for (const QString& m : GetParam().expected) expected << QStringLiteral("5|7|") + m;
+    EXPECT_EQ(messages(findings), expected);
+}
+
+const QString kCut = QStringLiteral("line is %1 pixels wide, %2 more than the %3 that show");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckLineTest,
+    ::testing::Values(
+        LineCase{"clean", "AB BA", {}}, LineCase{"empty", "", {}},
+        LineCase{
+            "missing_glyph", QStringLiteral("AЖB"), {QStringLiteral("no glyph for 'Ж' (U+0416)")}},
+        LineCase{"each_missing_character_once_in_order",
+                 QStringLiteral("ЖqЖA"),
+                 {QStringLiteral("no glyph for 'Ж' (U+0416)"), "no glyph for 'q' (U+0071)"}},
+        LineCase{"character_outside_the_basic_plane",
+                 QStringLiteral("A\U0001F600"),
+                 {QStringLiteral("no glyph for '\U0001F600' (U+1F600)")}},
+        LineCase{"control_character_by_code", "A\tB", {"no glyph for U+0009"}},
+        LineCase{"marks_are_not_characters", "*+A", {}}, LineCase{"exactly_the_text_area", "y", {}},
+        LineCase{"three_columns_too_wide", "v", {kCut.arg(227).arg(3).arg(224)}},
+        LineCase{"glyphs_then_a_space_past_the_edge", "Ay", {kCut.arg(229).arg(5).arg(224)}},
+        LineCase{"trailing_spaces_past_the_edge_lose_nothing", "y  ", {}},
+        // (224 - 224) / 2 + 1: a centred line of the full width starts one
+        // column in and loses its last.
+        LineCase{"centred_full_width", "*y", {kCut.arg(224).arg(1).arg(223)}},
+        LineCase{"centred_narrower", "*x", {}},
+        // (224 - 227) / 2 + 1 = 0: the line starts at the left edge.
+        LineCase{"centred_too_wide", "*v", {kCut.arg(227).arg(3).arg(224)}},
+        // Right-aligned lines end one column past the text area.
+        LineCase{"right_aligned_drawn_last_column", "+A", {kCut.arg(5).arg(1).arg(4)}},
+        LineCase{"right_aligned_ending_in_a_space", "+A ", {}},
+        LineCase{"right_aligned_too_wide", "+wx", {kCut.arg(201).arg(1).arg(200)}},
+        LineCase{"right_aligned_over_the_left_edge", "+Ay", {kCut.arg(229).arg(9).arg(220)}},
+        // "*+" draws the line twice; the centred copy shows all of it.
+        LineCase{"centred_and_right_aligned", "*+A", {}},
+        LineCase{"missing_glyph_and_cut",
+                 QStringLiteral("vЖ"),
+                 {QStringLiteral("no glyph for 'Ж' (U+0416)"), kCut.arg(227).arg(3).arg(224)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckPageTest, LinesAfterTheTwelfthWithSomethingToShow) {
+    QStringList texts(12, QStringLiteral("A"));
+    texts << "B"
+          << ""
+          << "* "
+          << " *" << QStringLiteral("Ж");
+    const std::vector<Finding> findings = grave::checkPageLines(3, linesFrom(texts, 10), font());
+    EXPECT_EQ(messages(findings),
+              (QStringList{"22|3|line 13 of the page does not show: a page shows 12",
+                           "25|3|line 16 of the page does not show: a page shows 12",
+                           "26|3|line 17 of the page does not show: a page shows 12"}));
+}
+
+TEST(CheckPageTest, LinesThatDoNotDecodeAreCountedButNotChecked) {
+    std::vector<ScannedLine> lines = linesFrom({"A", "B"});
+    lines.insert(lines.begin() + 1, ScannedLine{40, {}, false});
+    lines[2].text = QStringLiteral("Ж");
+    EXPECT_EQ(messages(grave::checkPageLines(0, lines, font())),
+              QStringList{QStringLiteral("3|0|no glyph for 'Ж' (U+0416)")});
+}
+
+// The check's claim that a line loses pixels must agree with what the
+// renderer draws: the line's drawn pixels on the page against those of the
+// whole line composed alone.
+TEST(CheckPageTest, AgreesWithTheRendererOnEveryCutLine) {
+    const QStringList texts = {"A",  "y",      "v",     "z",    "Ay",   "y ",  "y   A", "*y",
+                               "*v", "*z",     "*Ay",   "*wwA", "*x",   "+A",  "+A ",   "+y",
+                               "+v", "+wx",    "+zzzA", "*+v",  "*+A",  "xwA", " y",    "  +A",
+                               "*T", "TTTT y", "*A y",  "*A  ", "+  y", "wwwA"};
+    for (const QString& text : texts) {
+        TBitmap32 page(256, 192);
+        page.Clear(clBlack32);
+        grave::renderPageText({text}, font(), page);
+        qint64 shown = 0;
+        for (int y = 1; y < 16; ++y)
+            for (int x = 16; x < 240; ++x) shown += (page.Pixel(x, y) & 0xFFFFFF) != 0;
+
+        const grave::LinePlacement placement = grave::placeLine(text, font());
+        TBitmap32 whole(int(std::max<qint64>(placement.width, 1)), grave::kLineHeight);
+        whole.Clear(clBlack32);
+        grave::composeLine(text, placement.textStart, font(), whole);
+        qint64 drawn = 0;
+        for (int y = 0; y < whole.Height(); ++y)
+            for (int x = 0; x < whole.Width(); ++x) drawn += (whole.Pixel(x, y) & 0xFFFFFF) != 0;
+
+        bool cut = false;
+        for (const Finding& f : grave::checkPageLines(0, linesFrom({text}), font()))
+            cut = cut || f.message.startsWith(QStringLiteral("line is "));
+        // "*+" draws the line twice, so only lines drawn once compare by count.
+        if (placement.columnCount == 1) {
+            EXPECT_EQ(cut, shown < drawn) << text.toStdString() << ": " << shown << " of " << drawn;
+        }
+        EXPECT_EQ(grave::lineWidth(text, placement.textStart, font()), placement.width);
+    }
+}
+
+struct ScanCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList faults;  // "line|page|message"
+};
+
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScanTextFileTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanTextFileTest, ReportsEveryFaultWithItsLine) {
+    EXPECT_EQ(messages(grave::scanTextFile(GetParam().bytes).faults), GetParam().faults);
+}
+
+const QString kNoPage =
+    QStringLiteral("-1|the page header \"%1\" names no page: pages run from 0 to 91");
+const QString kNotUtf8 =
+    QStringLiteral("%1|%2|the line is not UTF-8, so the whole file would be refused");
+const QString kNoHeader = QStringLiteral(
+    "1|-1|the file has no page header (\"#0\" to \"#91\"), so no line belongs to a page");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanTextFileTest,
+    ::testing::Values(ScanCase{"clean", "\xEF\xBB\xBF#0\r\nA\r\n#1\r\nB\r\n", {}},
+                      ScanCase{"every_bad_header",
+                               "\xEF\xBB\xBF#0\r\nA\r\n#1x\r\nB\r\n#92\r\n#-2\r\n#5\r\n",
+                               {"3|" + kNoPage.arg("#1x"), "5|" + kNoPage.arg("#92"),
+                                "6|" + kNoPage.arg("#-2")}},
+                      ScanCase{"every_line_not_utf8",
+                               "#0\nA\xFF\n#4\nok\n\xC3\n",
+                               {kNotUtf8.arg(2).arg(0), kNotUtf8.arg(5).arg(4)}},
+                      ScanCase{"no_header",
+                               "\xEF\xBB\xBF"
+                               "A\r\nB\r\n",
+                               {kNoHeader}},
+                      ScanCase{"empty_file", "", {kNoHeader}},
+                      ScanCase{"no_page_header_is_not_a_page_fault", "#-1\nA\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScanTextFileTest, KeepsEachLineWithItsFileLine) {
+    // The byte-order mark's line is line 1; CR LF, CR and LF all end a line;
+    // a repeated header adds to its page.
+    const grave::ScannedTexts s = grave::scanTextFile(
+        "\xEF\xBB\xBF#2\r\nA\rB\n#-1\nlost\n#2\n\xEF\xBB\xBF"
+        "C\n#0\n");
+    EXPECT_TRUE(s.faults.empty());
+    ASSERT_EQ(s.pages[2].size(), 3u);
+    EXPECT_EQ(s.pages[2][0].fileLine, 2);
+    EXPECT_EQ(s.pages[2][1].fileLine, 3);
+    EXPECT_EQ(s.pages[2][2].fileLine, 7);
+    EXPECT_EQ(s.pageText(2), (QStringList{"A", "B", QStringLiteral("\uFEFFC")}));
+    EXPECT_EQ(s.headerLines[2], 1);
+    EXPECT_EQ(s.headerLines[0], 8);
+    EXPECT_TRUE(s.pages[0].empty());
+    EXPECT_EQ(s.headerLines[1], 0);
+}
+
+TEST(FindingTextTest, CompilerFormAndSummary) {
+    EXPECT_EQ(grave::findingText("dir/text.txt", Finding{12, 4, "m"}),
+              "dir/text.txt:12: page 4: m");
+    EXPECT_EQ(grave::findingText("t.txt", Finding{1, -1, "m"}), "t.txt:1: m");
+    EXPECT_EQ(grave::findingSummary(0, 0), "no findings");
+    EXPECT_EQ(grave::findingSummary(1, 1), "1 finding on 1 page");
+    EXPECT_EQ(grave::findingSummary(3, 2), "3 findings on 2 pages");
+    EXPECT_EQ(grave::findingSummary(2, 0), "2 findings");
+    EXPECT_TRUE(grave::paletteMissFinding(0, 1, 0).message.isEmpty());
+    EXPECT_EQ(grave::paletteMissFinding(5, 9, 1).message,
+              "1 pixel of the rendered page has a colour that the page's palette lacks and "
+              "would become colour 0");
+    EXPECT_EQ(grave::paletteMissFinding(5, 9, 60).message,
+              "60 pixels of the rendered page have a colour that the page's palette lacks and "
+              "would become colour 0");
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <tuple>
+#include <vector>
+
+#include "bitmap32.h"
+#include "page_archive.h"
+#include "page_archive_fixture.h"
+#include "page_text_store.h"
+#include "test_support.h"
+
+namespace grave::test {
+
+// Palette entry i of every page is the grey i * 8 (entry 0 black), as the
+// archive's 15-bit colours decode.
+inline TColor32 grey(int i) {
+    return Color32(uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i));
+}
+
+// A glyph of `width` x 15 whose pixels cycle through palette entries 1 to 3,
+// so every pixel has its own index and a misplaced one shows.
+inline TBitmap32 paletteGlyph(int width, int shift) {
+    TBitmap32 g(width, 15);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < width; ++x) g.SetPixel(x, y, grey(1 + (x + y + shift) % 3));
+    return g;
+}
+
+// An archive of such palettes, and a font folder: A (5 wide) and B (3 wide,
+// in a sub-folder) in palette colours, C (2 wide) in a colour no palette
+// has, D and E naming one missing file on table lines 4 and 5.
+class PageTextToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        archivePath = path("ZERAD.PIX");
+        original = grave::test::makeArchiveBytes(kPageArchiveSize, 7);
+        for (int page = 0; page < kPageCount; ++page)
+            for (int i = 0; i < 16; ++i) {
+                const int value = i | (i << 5) | (i << 10);
+                original[PagePaletteOffset(page) + 2 * i] = char(value & 0xFF);
+                original[PagePaletteOffset(page) + 2 * i + 1] = char(value >> 8);
+            }
+        writeBytes(archivePath, original);
+
+        fontDir = path("font");
+        QDir().mkpath(fontDir + "/sub");
+        glyphA = paletteGlyph(5, 0);
+        glyphB = paletteGlyph(3, 1);
+        glyphA.SaveToFile(fontDir + "/a.bmp");
+        glyphB.SaveToFile(fontDir + "/sub/b.bmp");
+        TBitmap32 offPalette(2, 15);
+        offPalette.Clear(Color32(1, 2, 3));
+        offPalette.SaveToFile(fontDir + "/c.bmp");
+        writeBytes(fontDir + "/font.txt",
+                   "\xEF\xBB\xBF"
+                   "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n"
+                   "D = gone.bmp\r\nE = gone.bmp\r\n");
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QString writeTexts(const PageTexts& texts) {
+        const QString p = path("text.txt");
+        SaveText(texts, p);
+        return p;
+    }
+
+    // The page as the renderer must have drawn it: black, with glyphs at
+    // (column, line) of the text area.
+    static TBitmap32 page(const std::vector<std::tuple<const TBitmap32*, int, int>>& glyphs) {
+        TBitmap32 image(kPageWidth, kPageHeight);
+        image.Clear(clBlack32);
+        for (const auto& [g, column, line] : glyphs) g->DrawTo(image, 16 + column, 1 + 16 * line);
+        return image;
+    }
+
+    TBitmap32 decoded(const QByteArray& bytes, int p) const {
+        PagePalette palette;
+        TBitmap32 image;
+        PageArchive::FromBytes(bytes).DecodePage(p, palette, image);
+        return image;
+    }
+
+    QTemporaryDir dir;
+    QString archivePath, fontDir;
+    QByteArray original;
+    TBitmap32 glyphA, glyphB;
+};
+
+}  // namespace grave::test
