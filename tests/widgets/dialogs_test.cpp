@@ -313,9 +313,9 @@ TEST(QtDialogsTest, FilePatternsMatchNamesWhateverTheirCase) {
     // The model reads the folder in the background: wait for `expected` rows.
     const auto listed = [&](int filterIndex, int expected) {
         QFileDialog dialog;
-        grave::ui::configureFileDialog(
-            dialog, {.kind = FileDialogKind::Open,
-                     .filter = QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")});
+        grave::ui::FileDialogRequest request;
+        request.filter = QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX");
+        grave::ui::configureFileDialog(dialog, request);
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         dialog.setDirectory(dir.path());
         dialog.selectNameFilter(dialog.nameFilters().at(filterIndex));
