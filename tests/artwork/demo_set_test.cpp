@@ -436,7 +436,10 @@ TEST_P(DemoRender, ReportsMissingColorsOnlyOnTheListedPages) {
         test::runTool(QStringList{"render", "--font", kFontDir, "--texts", textsPath()} +
                       GetParam().extraArgs + QStringList{copy});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.err, QString());
+    // The findings printed before the write may name cut lines, but never a
+    // character or a glyph file the font lacks.
+    EXPECT_FALSE(r.err.contains(QStringLiteral("no glyph"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("not found"))) << r.err.toStdString();
 
     std::map<int, qint64> reported;
     static const QRegularExpression kLine(
