@@ -37,15 +37,15 @@ int stripImport(const QStringList& args, QTextStream& out) {
         QStringLiteral("strip import"),
         {QStringLiteral("[--dry-run] PICTURE STRIP.RGB")},
         QStringLiteral("Replace the strip's pixels with PICTURE, which must have the strip's\n"
-                       "size (320 x rows); the strip is rewritten whole, safely, with whole\n"
-                       "rows only.\n"),
+                       "size (320 x rows); the strip is rewritten whole, safely, and any bytes\n"
+                       "after its last whole row stay as they were.\n"),
         {QCommandLineOption(QStringLiteral("dry-run"),
                             QStringLiteral("Check the picture and write nothing."))}};
     const CommandLine line(spec, args, 2, 2);
     const QString& pictureFile = line.arguments()[0];
     const QString& stripFile = line.arguments()[1];
-    const TSubsSize size =
-        requireRows(subsSizeForBytes(readWholeFile(stripFile).size()), stripFile);
+    const QByteArray strip = readWholeFile(stripFile);
+    const TSubsSize size = requireRows(subsSizeForBytes(strip.size()), stripFile);
     TBitmap32 picture;
     picture.LoadFromFile(pictureFile);
     if (!fitsSubs(picture, size)) throw Error(wrongSubsSizeMessage(size));
@@ -54,7 +54,7 @@ int stripImport(const QStringList& args, QTextStream& out) {
             << "); nothing written\n";
         return 0;
     }
-    saveSubsFile(picture, stripFile);
+    writeFileSafely(stripFile, replaceSubsRows(strip, picture));
     out << "Wrote " << stripFile << " (" << size.Width << " x " << size.Height << ", "
         << counted(qint64(size.Width) * size.Height * 3, QStringLiteral("byte"),
                    QStringLiteral("bytes"))

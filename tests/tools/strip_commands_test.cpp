@@ -41,13 +41,14 @@ TEST_F(StripCommandsTest, ExportWritesTheWholeRowsAsBmpOrPng) {
     }
 }
 
-TEST_F(StripCommandsTest, ImportRewritesTheStripWithWholeRowsOnly) {
-    writeBytes(path("SUB01.RGB"), stripBytes(960 * 48 + 100));
+TEST_F(StripCommandsTest, ImportRewritesTheWholeRowsAndKeepsTheTail) {
+    const QByteArray before = stripBytes(960 * 48 + 100);
+    writeBytes(path("SUB01.RGB"), before);
     TBitmap32 picture = grave::test::patternBitmap(320, 48);
     picture.SaveToFile(path("edit.bmp"));
     const RunResult r = runTool({"strip", "import", path("edit.bmp"), path("SUB01.RGB")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(readBytes(path("SUB01.RGB")), grave::encodeSubs(picture));
+    EXPECT_EQ(readBytes(path("SUB01.RGB")), grave::encodeSubs(picture) + before.right(100));
 }
 
 TEST_F(StripCommandsTest, DryRunChecksAndWritesNothing) {
