@@ -119,7 +119,7 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
     const auto handle = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { grave::ui::runHandler(this, [&] { (this->*handler)(); }); };
+        return grave::ui::handlerSlot(this, handler);
     };
     connect(Button1, &QPushButton::clicked, this, handle(&TMainForm::Button1Click));
     connect(Button2, &QPushButton::clicked, this, handle(&TMainForm::Button2Click));

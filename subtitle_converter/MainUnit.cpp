@@ -81,7 +81,7 @@ TMainForm::TMainForm(QWidget* parent)
     setTabOrder(Button3, Button4);
 
     const auto handle = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { grave::ui::runHandler(this, [&] { (this->*handler)(); }); };
+        return grave::ui::handlerSlot(this, handler);
     };
     connect(Button1, &QPushButton::clicked, this, handle(&TMainForm::Button1Click));
     connect(Button2, &QPushButton::clicked, this, handle(&TMainForm::Button2Click));

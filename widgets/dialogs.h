@@ -92,4 +92,10 @@ void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 // command. Every handler of both programs runs through here.
 void runHandler(QWidget* owner, const std::function<void()>& handler);
 
+// A slot for connect() that runs the window's handler through runHandler.
+template <typename Window>
+auto handlerSlot(Window* window, void (Window::*handler)()) {
+    return [window, handler] { runHandler(window, [&] { (window->*handler)(); }); };
+}
+
 }  // namespace grave::ui
