@@ -106,7 +106,8 @@ void sendKey(QWidget* target, int key, const QString& text) {
 
 // One keystroke (press and release) per iteration, a letter and a Backspace
 // in turn at the end of the first line, so the page keeps its 12 lines. The
-// window renders on the text change and again on the key release; both count.
+// window renders on the text change and again on the key release; both count,
+// and so does any paint left to the event loop.
 void BM_GlyphaneKeystroke(benchmark::State& state) {
     Glyphane app(state);
     if (!app) return;
@@ -126,6 +127,7 @@ void BM_GlyphaneKeystroke(benchmark::State& state) {
         else
             sendKey(form.Memo1, Qt::Key_Backspace, QStringLiteral("\b"));
         letter = !letter;
+        QApplication::processEvents();
     }
     if (!quiet(app) || form.Memo1->lines().size() != kFullLines)
         state.SkipWithError("typing changed more than one letter or raised a message");
@@ -152,7 +154,8 @@ void BM_GlyphaneKeystrokeBaselineClearAndCopy(benchmark::State& state) {
     }
 }
 
-// One page change per iteration, between two pages with text.
+// One page change per iteration, between two pages with text, with any
+// paint left to the event loop.
 void BM_GlyphanePageChange(benchmark::State& state) {
     Glyphane app(state);
     if (!app) return;
@@ -167,6 +170,7 @@ void BM_GlyphanePageChange(benchmark::State& state) {
     for (auto _ : state) {
         bar.setValue(next);
         next = next == kFullPage ? kOtherPage : kFullPage;
+        QApplication::processEvents();
     }
     if (!quiet(app)) state.SkipWithError("a page change raised a message");
 }
