@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <new>
 
 #include "bitmap32.h"
 #include "error.h"
@@ -31,7 +32,8 @@ const char kUsage[] =
     "                    Write all 92 pages as DIR/page-00.tim to page-91.tim (default\n"
     "                    TIM), or .bmp or .png.\n"
     "  page import ARCHIVE PAGE IN\n"
-    "                    Copy a .tim file into the page (palette and pixels), or encode\n"
+    "                    Copy a .tim file into the page (palette and pixels; another kind\n"
+    "                    of TIM is copied all the same, with a warning), or encode\n"
     "                    any 256 x 192 picture with the page's own palette and report how\n"
     "                    many pixels had a colour not in it (they become index 0). The\n"
     "                    archive is then rewritten once, safely.\n"
@@ -99,6 +101,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     } catch (const Error& e) {
         err << "gravetool: " << e.message() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "gravetool: Not enough memory\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "gravetool: " << e.what() << "\n";
         return 1;
     }
 }

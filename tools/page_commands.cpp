@@ -92,7 +92,7 @@ int exportCommand(const QStringList& args, QTextStream& out) {
     return 0;
 }
 
-int importCommand(const QStringList& args, QTextStream& out) {
+int importCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 3) throw UsageError("page import takes ARCHIVE PAGE IN");
     const QString& archivePath = args[0];
     const int page = parsePage(args[1]);
@@ -100,7 +100,17 @@ int importCommand(const QStringList& args, QTextStream& out) {
     PageArchive archive = PageArchive::Load(archivePath);
 
     if (QFileInfo(in).suffix().compare(QLatin1String("tim"), Qt::CaseInsensitive) == 0) {
-        importTimFile(archive, page, in);
+        const QByteArray tim = readWholeFile(in);
+        importTim(archive, page, tim, in);
+        // Other tools write other headers, so the bytes are copied all the
+        // same; but a file of another kind should not go in without a word.
+        const QString problems = timFormProblems(tim);
+        if (!problems.isEmpty()) {
+            err << "gravetool: warning: \"" << in
+                << "\" is not a 4-bit TIM with one 16-colour table and a 256 x 192 picture ("
+                << problems << "); its bytes are copied as they stand\n";
+            err.flush();
+        }
         archive.Save(archivePath);
         out << "Imported " << in << " into page " << page << " of " << archivePath << "\n";
         return 0;
@@ -124,11 +134,11 @@ int importCommand(const QStringList& args, QTextStream& out) {
 
 }  // namespace
 
-int pageCommand(const QStringList& args, QTextStream& out, QTextStream&) {
+int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.isEmpty()) throw UsageError("page needs 'export' or 'import'");
     const QString& action = args.first();
     if (action == QLatin1String("export")) return exportCommand(args.mid(1), out);
-    if (action == QLatin1String("import")) return importCommand(args.mid(1), out);
+    if (action == QLatin1String("import")) return importCommand(args.mid(1), out, err);
     throw UsageError("unknown page command '" + action.toStdString() + "'");
 }
 

@@ -1,13 +1,18 @@
 #include "file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #include "error.h"
 #include "test_support.h"
@@ -122,6 +127,86 @@ TEST(FileIoTest, AWriteThatFailsPartWayLeavesTheOldFile) {
     EXPECT_EQ(readBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
         << "temporary file left behind";
+}
+
+TEST(FileIoTest, AChainOfLinksIsFollowedToTheFile) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.bin"));
+    const QString middle = dir.filePath(QStringLiteral("middle.bin"));
+    const QString first = dir.filePath(QStringLiteral("first.bin"));
+    writeBytes(real, "old");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.bin"), middle));  // relative
+    ASSERT_TRUE(QFile::link(middle, first));
+    grave::writeFileSafely(first, QByteArray("new"));
+    EXPECT_EQ(readBytes(real), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(first).isSymLink());
+    EXPECT_TRUE(QFileInfo(middle).isSymLink());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+TEST(FileIoTest, ADanglingChainCreatesTheFileAtItsEnd) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const QString end = dir.filePath(QStringLiteral("sub/new.bin"));
+    const QString middle = dir.filePath(QStringLiteral("middle.bin"));
+    const QString first = dir.filePath(QStringLiteral("first.bin"));
+    ASSERT_TRUE(QFile::link(end, middle));
+    ASSERT_TRUE(QFile::link(middle, first));
+    grave::writeFileSafely(first, QByteArray("created"));
+    EXPECT_EQ(readBytes(end), QByteArray("created"));
+    EXPECT_TRUE(QFileInfo(first).isSymLink());
+    EXPECT_TRUE(QFileInfo(middle).isSymLink());
+}
+
+TEST(FileIoTest, ALinkLoopIsRefusedWithThePath) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.bin"));
+    const QString b = dir.filePath(QStringLiteral("b.bin"));
+    ASSERT_TRUE(QFile::link(b, a));
+    ASSERT_TRUE(QFile::link(a, b));
+    EXPECT_TRUE(errorOf([&] {
+                    grave::writeFileSafely(a, QByteArray("x"));
+                }).startsWith(QStringLiteral("Cannot create file \"") + a + "\". "));
+}
+
+TEST(FileIoTest, ANameAtTheLengthLimitCanBeWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(255 - 4, QLatin1Char('n')) + ".bin");
+    grave::writeFileSafely(path, QByteArray("first"));
+    grave::writeFileSafely(path, QByteArray("second"));
+    EXPECT_EQ(readBytes(path), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A new file gets the umask applied by the kernel; nothing changes the
+// process umask meanwhile, which another thread creating files would see.
+TEST(FileIoTest, NewFilesFollowTheUmaskWhileOtherThreadsCreateFiles) {
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(027);
+    std::atomic<bool> done = false;
+    std::atomic<int> looseFiles = 0;
+    std::thread other([&] {
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("other.bin")));
+        while (!done) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 027) != 0) ++looseFiles;
+            if (fd >= 0) ::close(fd);
+            ::unlink(path.constData());
+        }
+    });
+    const QString path = dir.filePath(QStringLiteral("new.bin"));
+    for (int i = 0; i < 300; ++i) {
+        grave::writeFileSafely(path, QByteArray("x"));
+        QFile::remove(path);
+    }
+    grave::writeFileSafely(path, QByteArray("x"));
+    done = true;
+    other.join();
+    ::umask(oldMask);
+    EXPECT_EQ(looseFiles, 0);
+    EXPECT_EQ(QFile::permissions(path) & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
 
 }  // namespace
