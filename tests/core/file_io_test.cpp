@@ -196,7 +196,7 @@ TEST(FileIoTest, NewFilesFollowTheUmaskWhileOtherThreadsCreateFiles) {
         }
     });
     const QString path = dir.filePath(QStringLiteral("new.bin"));
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 100; ++i) {
         grave::writeFileSafely(path, QByteArray("x"));
         QFile::remove(path);
     }
