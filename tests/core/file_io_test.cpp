@@ -1,9 +1,9 @@
 #include "file_io.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,11 +12,19 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
-#include <thread>
 
 #include "error.h"
 #include "test_support.h"
 #include "write_faults.h"
+
+// Every umask call in this program passes here, so that a test sees whether
+// writing a file changed the process umask, however briefly.
+std::atomic<int> umaskChanges = 0;
+extern "C" mode_t umask(mode_t mask) noexcept {
+    const auto old = mode_t(::syscall(SYS_umask, mask));
+    if (old != mask) ++umaskChanges;
+    return old;
+}
 
 namespace {
 
@@ -178,33 +186,18 @@ TEST(FileIoTest, ANameAtTheLengthLimitCanBeWritten) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-// A new file gets the umask applied by the kernel; nothing changes the
-// process umask meanwhile, which another thread creating files would see.
-TEST(FileIoTest, NewFilesFollowTheUmaskWhileOtherThreadsCreateFiles) {
+// A new file gets the umask applied by the kernel: writing never changes the
+// process umask, not even for a moment in which another thread creating a
+// file would get the wrong mode.
+TEST(FileIoTest, NewFilesFollowTheUmaskWhichNoWriteChanges) {
     QTemporaryDir dir;
     const mode_t oldMask = ::umask(027);
-    std::atomic<bool> done = false;
-    std::atomic<int> looseFiles = 0;
-    std::thread other([&] {
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("other.bin")));
-        while (!done) {
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-            struct stat st {};
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 027) != 0) ++looseFiles;
-            if (fd >= 0) ::close(fd);
-            ::unlink(path.constData());
-        }
-    });
+    umaskChanges = 0;
     const QString path = dir.filePath(QStringLiteral("new.bin"));
-    for (int i = 0; i < 100; ++i) {
-        grave::writeFileSafely(path, QByteArray("x"));
-        QFile::remove(path);
-    }
     grave::writeFileSafely(path, QByteArray("x"));
-    done = true;
-    other.join();
+    const int changes = umaskChanges;
     ::umask(oldMask);
-    EXPECT_EQ(looseFiles, 0);
+    EXPECT_EQ(changes, 0);
     EXPECT_EQ(QFile::permissions(path) & 0x7077,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
