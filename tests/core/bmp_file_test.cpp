@@ -30,7 +30,7 @@ void putU32(QByteArray& d, int offset, quint32 v) {
 
 // A hand-made BMP: 14-byte file header, an info header of `infoSize` bytes,
 // then `afterHeader` (masks, colour table) and `rows`.
-struct BmpSpec {
+struct BmpLayout {
     quint32 infoSize = 40;
     qint32 width = 2;
     qint32 height = 2;
@@ -43,7 +43,7 @@ struct BmpSpec {
     qint64 rowOffset = -1;  // -1: right behind afterHeader
 };
 
-QByteArray makeBmp(const BmpSpec& s) {
+QByteArray makeBmp(const BmpLayout& s) {
     QByteArray info(int(s.infoSize), '\0');
     putU32(info, 0, s.infoSize);
     putU32(info, 4, quint32(s.width));
@@ -195,7 +195,7 @@ TEST(BmpReadTest, PaletteFormReadsLikeTheTrueColourForm) {
 // --- reading hand-made files through the rules ---
 
 TEST(BmpReadTest, TwentyFourBitRowsArePaddedToFourBytes) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 2;
     // Bottom row first: (1,2,3) (4,5,6) (7,8,9) + 3 padding bytes, then the top row.
@@ -209,7 +209,7 @@ TEST(BmpReadTest, TwentyFourBitRowsArePaddedToFourBytes) {
 }
 
 TEST(BmpReadTest, NegativeWidthIsTakenAsItsAbsoluteValue) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = -1;
     s.height = -2;  // top-down
     s.rows = QByteArray::fromHex("030201 00 060504 00");
@@ -238,7 +238,7 @@ class BmpThirtyTwoBitTest : public ::testing::TestWithParam<AlphaCase> {};
 
 TEST_P(BmpThirtyTwoBitTest, ReadsChannelsAndAlpha) {
     const AlphaCase& c = GetParam();
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = c.infoSize;
     s.bits = 32;
     s.height = 1;
@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, BmpThirtyTwoBitTest,
 
 TEST(BmpReadTest, VersionFiveWithMasksInTheHeaderReadsFromTheRowOffset) {
     // As GIMP and ImageMagick write it: no repeated masks, rows right behind.
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = 124;
     s.bits = 32;
     s.height = 1;
@@ -370,7 +370,7 @@ TEST(BmpReadTest, VersionFiveWithMasksInTheHeaderReadsFromTheRowOffset) {
 }
 
 TEST(BmpReadTest, VersionFourWithRepeatedMasksSkipsThem) {
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = 108;
     s.bits = 32;
     s.height = 1;
@@ -387,7 +387,7 @@ TEST(BmpReadTest, VersionFourWithRepeatedMasksSkipsThem) {
 }
 
 TEST(BmpReadTest, ColourTableEntriesAreSkipped) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1;
     s.height = 1;
     s.coloursUsed = 2;
@@ -397,7 +397,7 @@ TEST(BmpReadTest, ColourTableEntriesAreSkipped) {
 }
 
 TEST(BmpReadTest, SixteenBitChannelsScaleToFullRange) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 1;
     s.bits = 16;
@@ -412,7 +412,7 @@ TEST(BmpReadTest, SixteenBitChannelsScaleToFullRange) {
 
 TEST(BmpReadTest, ZeroSizedImagesReadAsEmpty) {
     for (const quint16 bits : {16, 24, 32}) {
-        BmpSpec s;
+        BmpLayout s;
         s.bits = bits;
         s.width = 0;
         s.height = -0x40000000;  // rows of nothing, so many that walking them would hang
@@ -448,14 +448,14 @@ TEST_P(BmpBadInputTest, IsRefusedWithItsMessage) {
     }
 }
 
-BmpSpec withRows(BmpSpec s, int bytes) {
+BmpLayout withRows(BmpLayout s, int bytes) {
     s.rows = QByteArray(bytes, '\x11');
     return s;
 }
 
-BmpSpec sized(qint32 w, qint32 h, int rowBytes, quint16 bits = 24, quint32 compression = 0,
-              quint32 coloursUsed = 0) {
-    BmpSpec s;
+BmpLayout sized(qint32 w, qint32 h, int rowBytes, quint16 bits = 24, quint32 compression = 0,
+                quint32 coloursUsed = 0) {
+    BmpLayout s;
     s.width = w;
     s.height = h;
     s.bits = bits;
@@ -470,9 +470,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Empty", QByteArray(), kUnsupported},
         BadCase{"OnlyB", QByteArray("B"), kUnsupported},
         BadCase{"Text", QByteArray("This is a text file, not a picture.\r\n"), kUnsupported},
-        BadCase{"HeaderOnly", makeBmp(BmpSpec()).left(14), kUnsupported},
-        BadCase{"InfoHeaderCut", makeBmp(BmpSpec()).left(30), kUnsupported},
-        BadCase{"RowsShort", makeBmp(withRows(BmpSpec(), 15)), kCutShort},
+        BadCase{"HeaderOnly", makeBmp(BmpLayout()).left(14), kUnsupported},
+        BadCase{"InfoHeaderCut", makeBmp(BmpLayout()).left(30), kUnsupported},
+        BadCase{"RowsShort", makeBmp(withRows(BmpLayout(), 15)), kCutShort},
         BadCase{"HugeWidth", makeBmp(sized(0x7FFFFFFF, 1, 16)), kCutShort},
         BadCase{"HugeHeight", makeBmp(sized(1, 0x7FFFFFFF, 16)), kCutShort},
         BadCase{"MinIntWidth", makeBmp(sized(INT_MIN, 1, 16)), kUnsupported},
@@ -483,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Rows behind an offset inside the file that end early are cut
         // short, even where they would fit earlier.
         BadCase{"OffsetLeavingTooFewBytes", makeBmp([] {
-                    BmpSpec s = withRows(BmpSpec(), 16);
+                    BmpLayout s = withRows(BmpLayout(), 16);
                     s.rowOffset = 14 + 40 + 4;
                     return s;
                 }()),
@@ -517,7 +517,7 @@ QByteArray oneRow(quint16 bits) {
 
 TEST_P(BmpRowOffsetTest, ReadsTheRowsWhereTheRuleFindsThem) {
     const OffsetCase& c = GetParam();
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = c.infoSize;
     s.bits = c.bits;
     s.height = 1;
@@ -580,7 +580,7 @@ QByteArray paletteBmp(const QByteArray& header, int colours, int entrySize,
 }
 
 QByteArray infoHeader40(qint32 w, qint32 h, quint16 bits, quint32 compression, quint32 colours) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = w;
     s.height = h;
     s.bits = bits;
@@ -642,8 +642,8 @@ QByteArray rowsOf(int bits) {
     return rows;
 }
 
-BmpSpec truecolour(quint32 infoSize, quint16 bits, quint32 compression = 0) {
-    BmpSpec s;
+BmpLayout truecolour(quint32 infoSize, quint16 bits, quint32 compression = 0) {
+    BmpLayout s;
     s.infoSize = infoSize;
     s.width = 4;
     s.height = 3;
