@@ -24,6 +24,8 @@ void TBitmap32::Clear(TColor32 color) {
 
 void TBitmap32::DrawTo(TBitmap32& target, int x, int y) const {
     if (Empty() || target.Empty()) return;
+    // Drawn onto itself, the rows would be copied over the ones still to be read.
+    if (&target == this) return TBitmap32(*this).DrawTo(target, x, y);
     const QRect dest = QRect(x, y, width_, height_).intersected(target.BoundsRect());
     if (dest.isEmpty()) return;
     const int sx = dest.left() - x;
@@ -35,6 +37,7 @@ void TBitmap32::DrawTo(TBitmap32& target, int x, int y) const {
 
 void TBitmap32::DrawTo(TBitmap32& target, const QRect& dest, const QRect& source) const {
     if (Empty() || target.Empty() || dest.isEmpty() || source.isEmpty()) return;
+    if (&target == this) return TBitmap32(*this).DrawTo(target, dest, source);
     const QRect clip = dest.intersected(target.BoundsRect());
     if (clip.isEmpty()) return;
     const qint64 dw = dest.width(), dh = dest.height();

@@ -34,12 +34,13 @@ class TBitmap32 {
     std::size_t PixelCount() const { return pixels_.size(); }
 
     // Opaque copy of every pixel, alpha included, at (x, y) in `target`,
-    // cut off at the target's edges.
+    // cut off at the target's edges. `target` may be this bitmap: what is
+    // drawn is the picture as it was before.
     void DrawTo(TBitmap32& target, int x, int y) const;
     // Copies `source` of this bitmap stretched onto `dest` of `target` with
     // nearest-neighbour sampling: destination pixel (x, y) takes source pixel
     // (sx + (x - dx) * sw / dw, sy + (y - dy) * sh / dh). Cut off at both
-    // bitmaps' edges.
+    // bitmaps' edges; `target` may be this bitmap, as above.
     void DrawTo(TBitmap32& target, const QRect& dest, const QRect& source) const;
 
     // The BMP layout of the exchange format; see bmp_file.h.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,17 +21,28 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Closes and removes the temporary file unless released.
+// A new file beside the target, with a short name so that a target whose
+// name is near the length limit can still be written. It is created with
+// mode 0666 so that the kernel applies the umask, as to any new file; it is
+// closed and removed unless released.
 class TemporaryFile {
   public:
-    explicit TemporaryFile(const QByteArray& targetPath) {
-        const int slash = targetPath.lastIndexOf('/');
-        name_ = targetPath.left(slash + 1) + '.' + targetPath.mid(slash + 1) + ".XXXXXX";
-        fd_ = mkostemp(name_.data(), O_CLOEXEC);
+    explicit TemporaryFile(const QByteArray& folder) {
+        static constexpr char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            QByteArray suffix(6, '\0');
+            for (char& c : suffix)
+                c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+            name_ = folder + "/.gw" + suffix;
+            fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        created_ = fd_ >= 0;
     }
     ~TemporaryFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!released_) ::unlink(name_.constData());
+        if (created_ && !released_) ::unlink(name_.constData());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -49,6 +61,7 @@ class TemporaryFile {
   private:
     QByteArray name_;
     int fd_ = -1;
+    bool created_ = false;
     bool released_ = false;
 };
 
@@ -96,11 +109,16 @@ void writeFileSafely(const QString& path, const QByteArray& data) {
 
 namespace {
 
-// The file a write to `path` replaces: a link is followed, so that the file
-// it points to is replaced.
+// The file a write to `path` replaces: links are followed to the end of the
+// chain, so that the file the last one points to is replaced (or created,
+// when the chain dangles).
 QFileInfo writeTarget(const QString& path) {
-    const QFileInfo link(path);
-    return QFileInfo(link.isSymLink() ? link.symLinkTarget() : path);
+    QString target = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; QFileInfo(target).isSymLink(); ++hops) {
+        if (hops == 40) throw Error(cannotCreateMessage(path, systemReason(ELOOP)));
+        target = QFileInfo(target).symLinkTarget();
+    }
+    return QFileInfo(target);
 }
 
 }  // namespace
@@ -124,20 +142,17 @@ void writeFileSafely(const QString& path, const char* data, qint64 size) {
     checkWritable(path);
     const QFileInfo info = writeTarget(path);
     const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folderName = QFile::encodeName(info.absolutePath());
     struct stat existing {};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
 
-    TemporaryFile temporary(targetName);
+    TemporaryFile temporary(folderName);
     if (!temporary.isOpen()) fail(systemReason(errno));
     if (exists) {
         ::fchmod(temporary.fd(), existing.st_mode & 07777);
         if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
             // Only root may give the file away; the content matters more.
         }
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(temporary.fd(), 0666 & ~mask);
     }
     if (const int error = writeAll(temporary.fd(), data, size)) fail(systemReason(error));
     if (::fsync(temporary.fd()) != 0) fail(systemReason(errno));
@@ -146,8 +161,7 @@ void writeFileSafely(const QString& path, const char* data, qint64 size) {
     temporary.release();
 
     // Make the rename itself durable; a folder that cannot be synced is no failure of the file.
-    const int folderFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd >= 0) {
         ::fsync(folderFd);
         ::close(folderFd);

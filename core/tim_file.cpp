@@ -1,5 +1,7 @@
 #include "tim_file.h"
 
+#include <QStringList>
+
 #include "error.h"
 #include "file_io.h"
 #include "page_archive.h"
@@ -41,6 +43,27 @@ void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString
     archive.ReplacePaletteBytes(page,
                                 tim.sliced(kTimPaletteOffset, kTimPaletteEnd - kTimPaletteOffset));
     if (tim.size() > kTimPixelOffset) archive.ReplacePixelBytes(page, tim.sliced(kTimPixelOffset));
+}
+
+QString timFormProblems(QByteArrayView tim) {
+    const auto u16 = [&tim](qsizetype at) {
+        return quint32(quint8(tim[at])) | quint32(quint8(tim[at + 1])) << 8;
+    };
+    const auto u32 = [&u16](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    QStringList found;
+    if (tim.size() < kTimFileSize)
+        found << QStringLiteral("it holds %1 bytes, not 24640").arg(tim.size());
+    if (tim.size() >= 4 && u32(0) != 0x10)
+        found << QStringLiteral("its ID is 0x%1, not 0x10").arg(u32(0), 0, 16);
+    if (tim.size() >= 8 && u32(4) != 8)
+        found << QStringLiteral("its flags are %1, not 8").arg(u32(4));
+    if (tim.size() >= 20 && (u16(16) != 16 || u16(18) != 1))
+        found
+            << QStringLiteral("its colour table is %1 x %2, not 16 x 1").arg(u16(16)).arg(u16(18));
+    if (tim.size() >= kTimHeaderSize && (u16(60) != 64 || u16(62) != 192))
+        found
+            << QStringLiteral("its image block is %1 x %2, not 64 x 192").arg(u16(60)).arg(u16(62));
+    return found.join(QStringLiteral("; "));
 }
 
 void importTimFile(PageArchive& archive, int page, const QString& fileName) {

@@ -35,6 +35,12 @@ void exportTimFile(const PageArchive& archive, int page, const QString& fileName
 // A file shorter than 52 bytes holds no whole palette and is refused before
 // anything is copied; `fileName` names it in the message. Does not save.
 void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName);
+// What makes `tim` other than the file encodeTim writes in form: not 24,640
+// bytes long, another ID or flags, a colour table other than 16 x 1, an image
+// block other than 64 x 192. Empty when it is in that form. Import copies the
+// bytes whatever this says, since other tools write other headers.
+QString timFormProblems(QByteArrayView tim);
+
 // Reads `fileName` whole, then imports it as above. Does not save.
 void importTimFile(PageArchive& archive, int page, const QString& fileName);
 

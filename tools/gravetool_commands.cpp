@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <new>
 
 #include "bitmap32.h"
 #include "bitmap_font.h"
@@ -271,6 +272,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         return 2;
     } catch (const Error& e) {
         err << "gravetool: " << e.message() << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "gravetool: Not enough memory\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << "gravetool: " << e.what() << "\n";
         return 1;
     }
 }

@@ -96,12 +96,13 @@ int exportCommand(const QStringList& args, QTextStream& out) {
     return 0;
 }
 
-int importCommand(const QStringList& args, QTextStream& out) {
+int importCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     static const CommandSpec spec{
         QStringLiteral("page import"),
         {QStringLiteral("ARCHIVE PAGE IN")},
         QStringLiteral(
-            "Copy a .tim file into the page (palette and pixels), or encode any 256 x 192\n"
+            "Copy a .tim file into the page (palette and pixels; another kind of TIM is\n"
+            "copied all the same, with a warning), or encode any 256 x 192\n"
             "picture with the page's own palette and report how many pixels had a colour\n"
             "not in it (they become index 0). The archive is then rewritten once, safely.\n"
             "PAGE is a page number from 0 to 91, as in the archive.\n"),
@@ -113,7 +114,17 @@ int importCommand(const QStringList& args, QTextStream& out) {
     PageArchive archive = PageArchive::Load(archivePath);
 
     if (QFileInfo(in).suffix().compare(QLatin1String("tim"), Qt::CaseInsensitive) == 0) {
-        importTimFile(archive, page, in);
+        const QByteArray tim = readWholeFile(in);
+        importTim(archive, page, tim, in);
+        // Other tools write other headers, so the bytes are copied all the
+        // same; but a file of another kind should not go in without a word.
+        const QString problems = timFormProblems(tim);
+        if (!problems.isEmpty()) {
+            err << "gravetool: warning: \"" << in
+                << "\" is not a 4-bit TIM with one 16-colour table and a 256 x 192 picture ("
+                << problems << "); its bytes are copied as they stand\n";
+            err.flush();
+        }
         archive.Save(archivePath);
         out << "Imported " << in << " into page " << page << " of " << archivePath << "\n";
         return 0;
@@ -137,12 +148,12 @@ int importCommand(const QStringList& args, QTextStream& out) {
 
 }  // namespace
 
-int pageCommand(const QStringList& args, QTextStream& out, QTextStream&) {
+int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString page = QStringLiteral("page");
     if (args.isEmpty()) throw UsageError(page, QStringLiteral("needs a command: export or import"));
     const QString& action = args.first();
     if (action == QLatin1String("export")) return exportCommand(args.mid(1), out);
-    if (action == QLatin1String("import")) return importCommand(args.mid(1), out);
+    if (action == QLatin1String("import")) return importCommand(args.mid(1), out, err);
     throw UsageError(page, QStringLiteral("unknown command '%1': export or import").arg(action));
 }
 

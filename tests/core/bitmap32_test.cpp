@@ -153,4 +153,43 @@ TEST(Bitmap32Test, ImageViewSharesTheBitmapsMemory) {
     EXPECT_EQ(view.pixel(4, 2), bitmap.Pixel(4, 2));
 }
 
+// Drawn onto itself, a bitmap draws the picture as it was before, as it would
+// from a copy; rows overlap their own source, so the copy is what is compared.
+struct SelfDrawCase {
+    const char* name;
+    QRect dest;    // empty: the plain DrawTo at dest's top left
+    QRect source;  // for the stretched DrawTo
+};
+void PrintTo(const SelfDrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SelfDrawTest : public ::testing::TestWithParam<SelfDrawCase> {};
+
+TEST_P(SelfDrawTest, DrawsThePictureAsItWasBefore) {
+    const SelfDrawCase& c = GetParam();
+    TBitmap32 bitmap = grave::test::patternBitmap(40, 9);
+    TBitmap32 expected = bitmap;
+    const TBitmap32 before = bitmap;
+    if (c.source.isEmpty()) {
+        before.DrawTo(expected, c.dest.left(), c.dest.top());
+        bitmap.DrawTo(bitmap, c.dest.left(), c.dest.top());
+    } else {
+        before.DrawTo(expected, c.dest, c.source);
+        bitmap.DrawTo(bitmap, c.dest, c.source);
+    }
+    EXPECT_NE(expected, before);
+    EXPECT_EQ(bitmap, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlaps, SelfDrawTest,
+    ::testing::Values(SelfDrawCase{"OnePixelRight", QRect(1, 0, 1, 1), {}},
+                      SelfDrawCase{"ThreePixelsLeft", QRect(-3, 0, 1, 1), {}},
+                      SelfDrawCase{"OneRowDown", QRect(0, 1, 1, 1), {}},
+                      SelfDrawCase{"DiagonalUp", QRect(-2, -1, 1, 1), {}},
+                      SelfDrawCase{"StretchedOverItself", QRect(0, 0, 40, 9), QRect(2, 1, 20, 5)},
+                      SelfDrawCase{"ShrunkOverItself", QRect(3, 2, 20, 4), QRect(0, 0, 40, 9)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ void putU32(QByteArray& d, int offset, quint32 v) {
 
 // A hand-made BMP: 14-byte file header, an info header of `infoSize` bytes,
 // then `afterHeader` (masks, colour table) and `rows`.
-struct BmpSpec {
+struct BmpLayout {
     quint32 infoSize = 40;
     qint32 width = 2;
     qint32 height = 2;
@@ -42,7 +43,7 @@ struct BmpSpec {
     qint64 rowOffset = -1;  // -1: right behind afterHeader
 };
 
-QByteArray makeBmp(const BmpSpec& s) {
+QByteArray makeBmp(const BmpLayout& s) {
     QByteArray info(int(s.infoSize), '\0');
     putU32(info, 0, s.infoSize);
     putU32(info, 4, quint32(s.width));
@@ -194,7 +195,7 @@ TEST(BmpReadTest, PaletteFormReadsLikeTheTrueColourForm) {
 // --- reading hand-made files through the rules ---
 
 TEST(BmpReadTest, TwentyFourBitRowsArePaddedToFourBytes) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 2;
     // Bottom row first: (1,2,3) (4,5,6) (7,8,9) + 3 padding bytes, then the top row.
@@ -208,7 +209,7 @@ TEST(BmpReadTest, TwentyFourBitRowsArePaddedToFourBytes) {
 }
 
 TEST(BmpReadTest, NegativeWidthIsTakenAsItsAbsoluteValue) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = -1;
     s.height = -2;  // top-down
     s.rows = QByteArray::fromHex("030201 00 060504 00");
@@ -237,7 +238,7 @@ class BmpThirtyTwoBitTest : public ::testing::TestWithParam<AlphaCase> {};
 
 TEST_P(BmpThirtyTwoBitTest, ReadsChannelsAndAlpha) {
     const AlphaCase& c = GetParam();
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = c.infoSize;
     s.bits = 32;
     s.height = 1;
@@ -315,18 +316,45 @@ INSTANTIATE_TEST_SUITE_P(Forms, BmpThirtyTwoBitTest,
                                                      0,
                                                      QByteArray::fromHex("03020140 06050480"),
                                                      {0xFF030201, 0xFF060504}},
-                                           AlphaCase{"FiveBitMasksKeepTheirTopBits",
+                                           // Narrow and wide channels are scaled to
+                                           // 0..255, as in the 16-bit form.
+                                           AlphaCase{"FiveBitMasksScaleToFullRange",
                                                      40,
                                                      3,
                                                      le32({0x7C00, 0x03E0, 0x001F}),
                                                      0,
-                                                     QByteArray::fromHex("FF7F0000 1F000000"),
-                                                     {0xFFF8F8F8, 0xFF0000F8}}),
+                                                     QByteArray::fromHex("FF7F0000 10000000"),
+                                                     {0xFFFFFFFF, 0xFF000084}},
+                                           AlphaCase{"TenTenTenTwo",
+                                                     56,
+                                                     3,
+                                                     le32({0x3FF00000, 0x000FFC00, 0x000003FF}),
+                                                     0xC0000000,
+                                                     // red 1023, alpha 3 | green 512,
+                                                     // blue 1023, alpha 1
+                                                     QByteArray::fromHex("0000F0FF FF030840"),
+                                                     {0xFFFF0000, Color32(0, 128, 255, 85)}},
+                                           AlphaCase{"ElevenElevenTen",
+                                                     40,
+                                                     3,
+                                                     le32({0xFFE00000, 0x001FFC00, 0x000003FF}),
+                                                     0,
+                                                     // red 2047, green 1024 | blue 1023
+                                                     QByteArray::fromHex("0000F0FF FF030000"),
+                                                     {Color32(255, 128, 0), Color32(0, 0, 255)}},
+                                           AlphaCase{"SevenOneEightSeven",
+                                                     56,
+                                                     3,
+                                                     le32({0x7F000000, 0x00800000, 0x007F8000}),
+                                                     0x00007F00,
+                                                     // 127, 1, 255, 127 | 64, 0, 128, 1
+                                                     QByteArray::fromHex("00FFFF7F 00014040"),
+                                                     {0xFFFFFFFF, Color32(129, 0, 128, 2)}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpReadTest, VersionFiveWithMasksInTheHeaderReadsFromTheRowOffset) {
     // As GIMP and ImageMagick write it: no repeated masks, rows right behind.
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = 124;
     s.bits = 32;
     s.height = 1;
@@ -342,7 +370,7 @@ TEST(BmpReadTest, VersionFiveWithMasksInTheHeaderReadsFromTheRowOffset) {
 }
 
 TEST(BmpReadTest, VersionFourWithRepeatedMasksSkipsThem) {
-    BmpSpec s;
+    BmpLayout s;
     s.infoSize = 108;
     s.bits = 32;
     s.height = 1;
@@ -359,7 +387,7 @@ TEST(BmpReadTest, VersionFourWithRepeatedMasksSkipsThem) {
 }
 
 TEST(BmpReadTest, ColourTableEntriesAreSkipped) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1;
     s.height = 1;
     s.coloursUsed = 2;
@@ -369,7 +397,7 @@ TEST(BmpReadTest, ColourTableEntriesAreSkipped) {
 }
 
 TEST(BmpReadTest, SixteenBitChannelsScaleToFullRange) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3;
     s.height = 1;
     s.bits = 16;
@@ -384,7 +412,7 @@ TEST(BmpReadTest, SixteenBitChannelsScaleToFullRange) {
 
 TEST(BmpReadTest, ZeroSizedImagesReadAsEmpty) {
     for (const quint16 bits : {16, 24, 32}) {
-        BmpSpec s;
+        BmpLayout s;
         s.bits = bits;
         s.width = 0;
         s.height = -0x40000000;  // rows of nothing, so many that walking them would hang
@@ -395,14 +423,15 @@ TEST(BmpReadTest, ZeroSizedImagesReadAsEmpty) {
     }
 }
 
-// Bad input: every case ends in the one error or a picture, never a crash,
-// a read past the data or a huge allocation.
+// Bad input: every case ends in the one error with its message, never a
+// crash, a read past the data or a huge allocation.
+const QString kUnsupported = QStringLiteral("Unsupported stream format");
+const QString kCutShort = QStringLiteral("The picture ends before its last row");
+
 struct BadCase {
     const char* name;
     QByteArray data;
-    // Files our rules cannot read go to Qt's readers, which fill a truncated
-    // file's missing rows instead of refusing it.
-    bool qtMayRead = false;
+    QString message;
 };
 void PrintTo(const BadCase& c, std::ostream* os) {
     *os << c.name;
@@ -410,24 +439,23 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 
 class BmpBadInputTest : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(BmpBadInputTest, FailsWithUnsupportedStreamFormatOrReadsWithinTheFile) {
+TEST_P(BmpBadInputTest, IsRefusedWithItsMessage) {
     try {
         const TBitmap32 b = decode(GetParam().data);
-        EXPECT_TRUE(GetParam().qtMayRead) << "read a " << b.Width() << " x " << b.Height();
-        EXPECT_LE(qint64(b.PixelCount()), GetParam().data.size());
+        ADD_FAILURE() << "read a " << b.Width() << " x " << b.Height();
     } catch (const grave::Error& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unsupported stream format"));
+        EXPECT_EQ(e.message().toStdString(), GetParam().message.toStdString());
     }
 }
 
-BmpSpec withRows(BmpSpec s, int bytes) {
+BmpLayout withRows(BmpLayout s, int bytes) {
     s.rows = QByteArray(bytes, '\x11');
     return s;
 }
 
-BmpSpec sized(qint32 w, qint32 h, int rowBytes, quint16 bits = 24, quint32 compression = 0,
-              quint32 coloursUsed = 0) {
-    BmpSpec s;
+BmpLayout sized(qint32 w, qint32 h, int rowBytes, quint16 bits = 24, quint32 compression = 0,
+                quint32 coloursUsed = 0) {
+    BmpLayout s;
     s.width = w;
     s.height = h;
     s.bits = bits;
@@ -438,21 +466,273 @@ BmpSpec sized(qint32 w, qint32 h, int rowBytes, quint16 bits = 24, quint32 compr
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BmpBadInputTest,
-    ::testing::Values(BadCase{"Empty", QByteArray()}, BadCase{"OnlyB", QByteArray("B")},
-                      BadCase{"Text", QByteArray("This is a text file, not a picture.\r\n")},
-                      BadCase{"HeaderOnly", makeBmp(BmpSpec()).left(14)},
-                      BadCase{"InfoHeaderCut", makeBmp(BmpSpec()).left(30)},
-                      BadCase{"RowsShort", makeBmp(withRows(BmpSpec(), 15)), true},
-                      BadCase{"HugeWidth", makeBmp(sized(0x7FFFFFFF, 1, 16))},
-                      BadCase{"HugeHeight", makeBmp(sized(1, 0x7FFFFFFF, 16))},
-                      BadCase{"MinIntWidth", makeBmp(sized(INT_MIN, 1, 16))},
-                      BadCase{"MinIntHeight", makeBmp(sized(1, INT_MIN, 16))},
-                      BadCase{"HugeBoth", makeBmp(sized(-65536, -65536, 64, 32))},
-                      BadCase{"HugeColourTable", makeBmp(sized(1, 1, 4, 24, 0, 0xFFFFFFFF)), true},
-                      BadCase{"BitfieldsMasksCut", makeBmp(sized(1, 1, 0, 32, 3))},
-                      BadCase{"UnknownCompression", makeBmp(sized(2, 2, 16, 24, 7))},
-                      BadCase{"ZeroBits", makeBmp(sized(2, 2, 16, 0))}),
+    ::testing::Values(
+        BadCase{"Empty", QByteArray(), kUnsupported},
+        BadCase{"OnlyB", QByteArray("B"), kUnsupported},
+        BadCase{"Text", QByteArray("This is a text file, not a picture.\r\n"), kUnsupported},
+        BadCase{"HeaderOnly", makeBmp(BmpLayout()).left(14), kUnsupported},
+        BadCase{"InfoHeaderCut", makeBmp(BmpLayout()).left(30), kUnsupported},
+        BadCase{"RowsShort", makeBmp(withRows(BmpLayout(), 15)), kCutShort},
+        BadCase{"HugeWidth", makeBmp(sized(0x7FFFFFFF, 1, 16)), kCutShort},
+        BadCase{"HugeHeight", makeBmp(sized(1, 0x7FFFFFFF, 16)), kCutShort},
+        BadCase{"MinIntWidth", makeBmp(sized(INT_MIN, 1, 16)), kUnsupported},
+        BadCase{"MinIntHeight", makeBmp(sized(1, INT_MIN, 16)), kUnsupported},
+        BadCase{"HugeBoth", makeBmp(sized(-65536, -65536, 64, 32)), kCutShort},
+        BadCase{"HugeColourTable", makeBmp(sized(1, 1, 4, 24, 0, 0xFFFFFFFF)), kCutShort},
+        BadCase{"HugePaletteWidth", makeBmp(sized(0x7FFFFFFF, 0x7FFFFFFF, 64, 8, 0, 2)), kCutShort},
+        // Rows behind an offset inside the file that end early are cut
+        // short, even where they would fit earlier.
+        BadCase{"OffsetLeavingTooFewBytes", makeBmp([] {
+                    BmpLayout s = withRows(BmpLayout(), 16);
+                    s.rowOffset = 14 + 40 + 4;
+                    return s;
+                }()),
+                kCutShort},
+        BadCase{"BitfieldsMasksCut", makeBmp(sized(1, 1, 0, 32, 3)), kCutShort},
+        BadCase{"UnknownCompression", makeBmp(sized(2, 2, 16, 24, 7)), kUnsupported},
+        BadCase{"ZeroBits", makeBmp(sized(2, 2, 16, 0)), kUnsupported}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- where the rows start ---
+
+struct OffsetCase {
+    const char* name;
+    quint16 bits;
+    quint32 compression;
+    quint32 infoSize;
+    QByteArray afterHeader;  // masks, then any gap before the rows
+    qint64 rowOffset;        // -1: right behind afterHeader
+};
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BmpRowOffsetTest : public ::testing::TestWithParam<OffsetCase> {};
+
+// One 2 x 1 row of (1, 2, 3) and (4, 5, 6) in the case's pixel size.
+QByteArray oneRow(quint16 bits) {
+    if (bits == 24) return QByteArray::fromHex("030201 060504 0000");
+    return QByteArray::fromHex("030201FF 060504FF");
+}
+
+TEST_P(BmpRowOffsetTest, ReadsTheRowsWhereTheRuleFindsThem) {
+    const OffsetCase& c = GetParam();
+    BmpLayout s;
+    s.infoSize = c.infoSize;
+    s.bits = c.bits;
+    s.height = 1;
+    s.compression = c.compression;
+    s.afterHeader = c.afterHeader;
+    s.rows = oneRow(c.bits);
+    s.rowOffset = c.rowOffset;
+    const TBitmap32 b = decode(makeBmp(s));
+    ASSERT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.Pixel(0, 0), Color32(1, 2, 3));
+    EXPECT_EQ(b.Pixel(1, 0), Color32(4, 5, 6));
+}
+
+const QByteArray kGap = QByteArray::fromHex("EEEEEEEEEE");
+const QByteArray kMasks = le32({0x00FF0000, 0x0000FF00, 0x000000FF});
+
+INSTANTIATE_TEST_SUITE_P(Rule, BmpRowOffsetTest,
+                         ::testing::Values(
+                             // Writers may leave bytes between the header and the rows.
+                             OffsetCase{"TwentyFourBitAfterAGap", 24, 0, 40, kGap, -1},
+                             OffsetCase{"ThirtyTwoBitAfterAGap", 32, 0, 40, kGap, -1},
+                             OffsetCase{"BitfieldsAfterMasksAndAGap", 32, 3, 40, kMasks + kGap, -1},
+                             OffsetCase{"VersionFiveAfterAGap", 24, 0, 124, kGap, -1},
+                             // An offset inside the header or past the end of the file
+                             // falls back to the end of the header and colour table.
+                             OffsetCase{"OffsetZero", 24, 0, 40, {}, 0},
+                             OffsetCase{"OffsetInsideTheHeader", 32, 0, 40, {}, 30},
+                             OffsetCase{"OffsetInsideTheMasks", 32, 3, 40, kMasks, 58},
+                             OffsetCase{"OffsetPastTheEnd", 24, 0, 40, {}, 0x7FFFFFFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BmpReadTest, OurOwnLayoutReadsTheSameWithAGapBeforeItsRows) {
+    const QByteArray file = grave::encodeBmp(patternBitmap(3, 2));
+    ASSERT_EQ(u32At(file, 10), 134u);
+    QByteArray gapped = file.left(134) + QByteArray(6, '\x77') + file.mid(134);
+    putU32(gapped, 10, 140);
+    EXPECT_EQ(decode(gapped), patternBitmap(3, 2));
+}
+
+// --- files that end early ---
+
+// A BMP of 1 to 8 bits with a colour table of `colours` entries, each
+// entry `entrySize` bytes, with `header` (the info header) in front.
+QByteArray paletteBmp(const QByteArray& header, int colours, int entrySize,
+                      const QByteArray& rows) {
+    QByteArray table;
+    for (int i = 0; i < colours; ++i) {
+        table += char(i * 16);
+        table += char(255 - i * 16);
+        table += char(i);
+        if (entrySize == 4) table += '\0';
+    }
+    QByteArray file(14, '\0');
+    file[0] = 'B';
+    file[1] = 'M';
+    putU32(file, 10, quint32(14 + header.size() + table.size()));
+    file += header + table + rows;
+    putU32(file, 2, quint32(file.size()));
+    return file;
+}
+
+QByteArray infoHeader40(qint32 w, qint32 h, quint16 bits, quint32 compression, quint32 colours) {
+    BmpLayout s;
+    s.width = w;
+    s.height = h;
+    s.bits = bits;
+    s.compression = compression;
+    s.coloursUsed = colours;
+    return makeBmp(s).mid(14, 40);
+}
+
+// The 12-byte header of the oldest form: 16-bit sizes, 3-byte colours.
+QByteArray coreHeader(quint16 w, quint16 h, quint16 bits) {
+    QByteArray info(12, '\0');
+    putU32(info, 0, 12);
+    qToLittleEndian(w, info.data() + 4);
+    qToLittleEndian(h, info.data() + 6);
+    info[8] = 1;
+    info[10] = char(bits);
+    return info;
+}
+
+struct CutCase {
+    const char* name;
+    QByteArray whole;  // reads as a 4 x 3 picture
+    qint64 keep;       // bytes kept of it; negative: counted from the end
+};
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BmpCutShortTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(BmpCutShortTest, IsRefusedNamingTheFileAndReadsWhenWhole) {
+    const CutCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.bmp"));
+    writeBytes(path, c.whole);
+    TBitmap32 whole;
+    ASSERT_NO_THROW(whole.LoadFromFile(path));
+    EXPECT_EQ(whole.Width(), 4);
+    EXPECT_EQ(whole.Height(), 3);
+
+    writeBytes(path, c.whole.left(c.keep < 0 ? c.whole.size() + c.keep : c.keep));
+    TBitmap32 cut = patternBitmap(2, 2);
+    try {
+        cut.LoadFromFile(path);
+        ADD_FAILURE() << "read a " << cut.Width() << " x " << cut.Height();
+    } catch (const grave::Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The picture \"%1\" ends before its last row").arg(path))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(cut, patternBitmap(2, 2));
+}
+
+// Rows of 4 x 3 pixels at `bits` a pixel, each row padded to 4 bytes.
+QByteArray rowsOf(int bits) {
+    const int stride = (4 * bits + 31) / 32 * 4;
+    QByteArray rows;
+    for (int i = 0; i < 3 * stride; ++i) rows += char(i % 2 ? 0x12 : 0x01);
+    return rows;
+}
+
+BmpLayout truecolour(quint32 infoSize, quint16 bits, quint32 compression = 0) {
+    BmpLayout s;
+    s.infoSize = infoSize;
+    s.width = 4;
+    s.height = 3;
+    s.bits = bits;
+    s.compression = compression;
+    if (compression == 3 && infoSize < 52) s.afterHeader = kMasks;
+    if (compression == 3 && infoSize >= 52)
+        std::copy_n(std::begin({0x00FF0000u, 0x0000FF00u, 0x000000FFu}), 3, s.masks);
+    if (compression == 3 && bits == 16) s.afterHeader = le32({0x7C00, 0x03E0, 0x001F});
+    if (compression == 3 && bits == 16 && infoSize >= 52) {
+        s.afterHeader.clear();
+        std::copy_n(std::begin({0x7C00u, 0x03E0u, 0x001Fu}), 3, s.masks);
+    }
+    s.rows = rowsOf(bits);
+    return s;
+}
+
+// Run-length rows of a 4 x 3 picture: each row one run of 4, then the end
+// of the row; the end-of-picture marker last.
+const QByteArray kRunLengthRows = QByteArray::fromHex("0401 0000 0402 0000 0403 0000 0001");
+
+QByteArray fixture(const char* name) {
+    return readBytes(dataPath(QStringLiteral("bmp/%1.bmp").arg(QLatin1String(name))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, BmpCutShortTest,
+    ::testing::Values(
+        CutCase{"OneBit", paletteBmp(infoHeader40(4, 3, 1, 0, 2), 2, 4, rowsOf(1)), -1},
+        CutCase{"FourBit", paletteBmp(infoHeader40(4, 3, 4, 0, 16), 16, 4, rowsOf(4)), -1},
+        CutCase{"EightBit", paletteBmp(infoHeader40(4, 3, 8, 0, 0), 256, 4, rowsOf(8)), -1},
+        CutCase{"EightBitCoreHeader", paletteBmp(coreHeader(4, 3, 8), 256, 3, rowsOf(8)), -1},
+        CutCase{"OneBitCoreHeader", paletteBmp(coreHeader(4, 3, 1), 2, 3, rowsOf(1)), -1},
+        CutCase{"TwentyFourBitCoreHeader", paletteBmp(coreHeader(4, 3, 24), 0, 3, rowsOf(24)), -1},
+        CutCase{"EightBitCutInTheColourTable",
+                paletteBmp(infoHeader40(4, 3, 8, 0, 0), 256, 4, rowsOf(8)), 14 + 40 + 100},
+        CutCase{"RunLengthEightWithoutItsEndMarker",
+                paletteBmp(infoHeader40(4, 3, 8, 1, 4), 4, 4, kRunLengthRows), -2},
+        CutCase{"RunLengthFourWithoutItsEndMarker",
+                paletteBmp(infoHeader40(4, 3, 4, 2, 4), 4, 4, kRunLengthRows), -2},
+        CutCase{"RunLengthCutInARun", paletteBmp(infoHeader40(4, 3, 8, 1, 4), 4, 4, kRunLengthRows),
+                -9},
+        CutCase{"SixteenBit", makeBmp(truecolour(40, 16)), -1},
+        CutCase{"SixteenBitBitfields", makeBmp(truecolour(40, 16, 3)), -1},
+        CutCase{"SixteenBitVersionFive", makeBmp(truecolour(124, 16, 3)), -1},
+        CutCase{"TwentyFourBit", makeBmp(truecolour(40, 24)), -1},
+        CutCase{"TwentyFourBitVersionFour", makeBmp(truecolour(108, 24)), -1},
+        CutCase{"ThirtyTwoBit", makeBmp(truecolour(40, 32)), -1},
+        CutCase{"ThirtyTwoBitBitfields", makeBmp(truecolour(40, 32, 3)), -1},
+        CutCase{"ThirtyTwoBitVersionTwo", makeBmp(truecolour(52, 32, 3)), -1},
+        CutCase{"ThirtyTwoBitVersionThree", makeBmp(truecolour(56, 32, 3)), -1},
+        CutCase{"ThirtyTwoBitVersionFive", makeBmp(truecolour(124, 32, 3)), -1},
+        CutCase{"OurOwnLayout", grave::encodeBmp(patternBitmap(4, 3)), -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files of independent writers cut to half their length, as a copy that
+// stopped early leaves them.
+class BmpHalfFileTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BmpHalfFileTest, IsRefusedNamingTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("half.bmp"));
+    const QByteArray whole = fixture(GetParam());
+    writeBytes(path, whole.left(whole.size() / 2));
+    TBitmap32 b;
+    try {
+        b.LoadFromFile(path);
+        ADD_FAILURE() << "read a " << b.Width() << " x " << b.Height();
+    } catch (const grave::Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The picture \"%1\" ends before its last row").arg(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IndependentWriters, BmpHalfFileTest,
+                         ::testing::Values("rgb24", "rgb24_topdown", "pal4", "pal8", "rle8",
+                                           "rgb565", "argb32_zero_alpha", "argb32_v5_bitfields"));
+
+TEST(BmpReadTest, ACutShortPngIsRefused) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) image.setPixel(x, y, qRgb(x * 16, y * 16, (x ^ y) * 16));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    EXPECT_NO_THROW(decode(png));
+    EXPECT_THROW(decode(png.left(png.size() / 2)), grave::Error);
+}
 
 TEST(BmpReadTest, ATextFileNamedBmpIsRefused) {
     QTemporaryDir dir;

@@ -2,16 +2,29 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <functional>
 
 #include "error.h"
 #include "test_support.h"
 #include "write_faults.h"
+
+// Every umask call in this program passes here, so that a test sees whether
+// writing a file changed the process umask, however briefly.
+std::atomic<int> umaskChanges = 0;
+extern "C" mode_t umask(mode_t mask) noexcept {
+    const auto old = mode_t(::syscall(SYS_umask, mask));
+    if (old != mask) ++umaskChanges;
+    return old;
+}
 
 namespace {
 
@@ -150,6 +163,71 @@ TEST(FileIoTest, AWriteThatFailsPartWayLeavesTheOldFile) {
     EXPECT_EQ(readBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
         << "temporary file left behind";
+}
+
+TEST(FileIoTest, AChainOfLinksIsFollowedToTheFile) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.bin"));
+    const QString middle = dir.filePath(QStringLiteral("middle.bin"));
+    const QString first = dir.filePath(QStringLiteral("first.bin"));
+    writeBytes(real, "old");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.bin"), middle));  // relative
+    ASSERT_TRUE(QFile::link(middle, first));
+    grave::writeFileSafely(first, QByteArray("new"));
+    EXPECT_EQ(readBytes(real), QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(first).isSymLink());
+    EXPECT_TRUE(QFileInfo(middle).isSymLink());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
+TEST(FileIoTest, ADanglingChainCreatesTheFileAtItsEnd) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const QString end = dir.filePath(QStringLiteral("sub/new.bin"));
+    const QString middle = dir.filePath(QStringLiteral("middle.bin"));
+    const QString first = dir.filePath(QStringLiteral("first.bin"));
+    ASSERT_TRUE(QFile::link(end, middle));
+    ASSERT_TRUE(QFile::link(middle, first));
+    grave::writeFileSafely(first, QByteArray("created"));
+    EXPECT_EQ(readBytes(end), QByteArray("created"));
+    EXPECT_TRUE(QFileInfo(first).isSymLink());
+    EXPECT_TRUE(QFileInfo(middle).isSymLink());
+}
+
+TEST(FileIoTest, ALinkLoopIsRefusedWithThePath) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.bin"));
+    const QString b = dir.filePath(QStringLiteral("b.bin"));
+    ASSERT_TRUE(QFile::link(b, a));
+    ASSERT_TRUE(QFile::link(a, b));
+    EXPECT_TRUE(errorOf([&] {
+                    grave::writeFileSafely(a, QByteArray("x"));
+                }).startsWith(QStringLiteral("Cannot create file \"") + a + "\". "));
+}
+
+TEST(FileIoTest, ANameAtTheLengthLimitCanBeWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(255 - 4, QLatin1Char('n')) + ".bin");
+    grave::writeFileSafely(path, QByteArray("first"));
+    grave::writeFileSafely(path, QByteArray("second"));
+    EXPECT_EQ(readBytes(path), QByteArray("second"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// A new file gets the umask applied by the kernel: writing never changes the
+// process umask, not even for a moment in which another thread creating a
+// file would get the wrong mode.
+TEST(FileIoTest, NewFilesFollowTheUmaskWhichNoWriteChanges) {
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(027);
+    umaskChanges = 0;
+    const QString path = dir.filePath(QStringLiteral("new.bin"));
+    grave::writeFileSafely(path, QByteArray("x"));
+    const int changes = umaskChanges;
+    ::umask(oldMask);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(QFile::permissions(path) & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
 }
 
 }  // namespace

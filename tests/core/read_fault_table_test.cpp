@@ -1,5 +1,6 @@
 // Every reader of the core under every read fault: the user sees the path
 // and the reason, and nothing in memory changes.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,17 +116,72 @@ const std::vector<ReadFault>& readFaults() {
 class ReadFaultTableTest : public ::testing::TestWithParam<std::tuple<Reader, ReadFault>> {};
 
 // Runs `check` in a child process as user and group "nobody", since root
-// reads any file whatever its permissions; returns what it returned.
+// reads any file whatever its permissions. Every failure recorded in the
+// child, the checks of "changes nothing" included, comes back through a pipe
+// and is recorded in this test; returns what `check` returned.
 bool runUnprivileged(const QTemporaryDir& dir, const std::function<bool()>& check) {
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe to the child";
+        return false;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(fds[0]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        ::_exit(check() ? 0 : 1);
+        ::testing::TestPartResultArray failures;
+        bool result = false;
+        {
+            ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+                &failures);
+            result = check();
+        }
+        QByteArray report;
+        for (int i = 0; i < failures.size(); ++i) {
+            const ::testing::TestPartResult& f = failures.GetTestPartResult(i);
+            report += QByteArray(f.file_name() ? f.file_name() : "?") + ':' +
+                      QByteArray::number(f.line_number()) + ": " + f.message() + '\0';
+        }
+        for (qsizetype at = 0; at < report.size();) {
+            const ssize_t n = ::write(fds[1], report.constData() + at, size_t(report.size() - at));
+            if (n <= 0) ::_exit(4);
+            at += n;
+        }
+        ::_exit(result ? 0 : 1);
     }
+    ::close(fds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
+    for (const QByteArray& failure : report.split('\0'))
+        if (!failure.isEmpty()) ADD_FAILURE() << "in the child: " << failure.toStdString();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "child status " << status;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A failure inside the child reaches the parent's result.
+TEST(RunUnprivilegedTest, FailuresInTheChildReachThisTest) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root runs checks in a child";
+    QTemporaryDir dir;
+    ::testing::TestPartResultArray failures;
+    bool result = false;
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        result = runUnprivileged(dir, [] {
+            EXPECT_EQ(::geteuid(), 0u) << "runs as nobody";
+            return true;
+        });
+    }
+    EXPECT_TRUE(result);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("runs as nobody"),
+              std::string::npos);
 }
 
 TEST_P(ReadFaultTableTest, ReportsThePathAndChangesNothing) {

@@ -647,6 +647,34 @@ TEST_F(GlyphaneTest, ImportBmpRefusesWhatItCannotWrite) {
     EXPECT_EQ(dialogs.unanswered, 0);
 }
 
+// A picture whose file ends early (a copy that stopped) is refused with its
+// name before anything is written; the page on show stays as it was.
+TEST_F(GlyphaneTest, ImportBmpRefusesACutShortPicture) {
+    start();
+    goTo(3);
+    QImage picture(kPageWidth, kPageHeight, QImage::Format_RGB888);
+    picture.fill(grey(5));
+    const QString whole = path(QStringLiteral("whole.bmp"));
+    ASSERT_TRUE(picture.save(whole, "BMP"));
+    const QString cut = path(QStringLiteral("cut.bmp"));
+    writeBytes(cut, readBytes(whole).left(readBytes(whole).size() / 2));
+    const TBitmap32 source = form->Document.SourceImage();
+    const TBitmap32 shown = form->SrcFileBox->Buffer();
+    const TBitmap32 page = form->Document.PageImage();
+
+    click(form->Button6, true, cut);
+    EXPECT_EQ(errors(),
+              QStringList{QStringLiteral("The picture \"%1\" ends before its last row.").arg(cut)});
+    EXPECT_EQ(readBytes(archivePath), original);
+    EXPECT_EQ(form->Document.PixStream().Bytes(), original);
+    EXPECT_EQ(form->Document.CurrentPage(), 3);
+    EXPECT_EQ(form->Document.SourceImage(), source);
+    EXPECT_EQ(form->SrcFileBox->Buffer(), shown);
+    EXPECT_EQ(form->Document.PageImage(), page);
+    EXPECT_TRUE(plain().isEmpty());
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
 TEST_F(GlyphaneTest, TimExportAndImportMovePagesByteForByte) {
     start();
     goTo(9);

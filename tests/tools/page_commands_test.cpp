@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 
 #include "bitmap32.h"
@@ -263,6 +265,96 @@ TEST(PageHelpTest, HelpNamesThePageCommandsAndTheirNumbering) {
     EXPECT_TRUE(help.out.contains(QStringLiteral("page import ARCHIVE PAGE IN")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("0 to 91")));
 }
+// A picture whose file ends early is refused before anything is written:
+// BMP by our own header check, PNG by Qt's reader.
+TEST_F(PageCommandsTest, RefusesACutShortPictureAndWritesNothing) {
+    for (const char* name : {"cut.bmp", "cut.png"}) {
+        SCOPED_TRACE(name);
+        const QString in = path(name);
+        ASSERT_EQ(runTool({"page", "export", archivePath, "5", in}).code, 0);
+        const QByteArray whole = readBytes(in);
+        writeBytes(in, whole.left(whole.size() / 2));
+        const RunResult r = runTool({"page", "import", archivePath, "9", in});
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_TRUE(readBytes(archivePath) == original);
+    }
+    const RunResult bmp = runTool({"page", "import", archivePath, "9", path("cut.bmp")});
+    EXPECT_TRUE(bmp.err.contains(
+        QStringLiteral("The picture \"%1\" ends before its last row").arg(path("cut.bmp"))))
+        << bmp.err.toStdString();
+}
+
+// A TIM of another form is still copied byte for byte, with a warning on
+// stderr that says what was found; the exit code stays 0.
+struct TimFormCase {
+    const char* name;
+    std::function<QByteArray(QByteArray)> change;  // of a page's own TIM
+    const char* found;                             // in the warning; empty: none
+};
+void PrintTo(const TimFormCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TimFormWarningTest : public PageCommandsTest,
+                           public testing::WithParamInterface<TimFormCase> {};
+
+TEST_P(TimFormWarningTest, WarnsWhatItFoundAndCopiesTheBytes) {
+    const QString tim = path(QStringLiteral("in.tim"));
+    ASSERT_EQ(runTool({"page", "export", archivePath, "3", tim}).code, 0);
+    const QByteArray bytes = GetParam().change(readBytes(tim));
+    writeBytes(tim, bytes);
+
+    const RunResult r = runTool({"page", "import", archivePath, "60", tim});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString found = QString::fromLatin1(GetParam().found);
+    if (found.isEmpty()) {
+        EXPECT_EQ(r.err, QString());
+    } else {
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("gravetool: warning: \"%1\" is not a 4-bit "
+                                                    "TIM with one 16-colour table and a 256 x 192 "
+                                                    "picture (")
+                                         .arg(tim)))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(found)) << r.err.toStdString();
+    }
+    PageArchive expected = PageArchive::FromBytes(original);
+    importTim(expected, 60, bytes, tim);
+    EXPECT_TRUE(readBytes(archivePath) == expected.Bytes());
+}
+
+QByteArray withU16(QByteArray tim, int at, quint16 value) {
+    tim[at] = char(value & 0xFF);
+    tim[at + 1] = char(value >> 8);
+    return tim;
+}
+
+QByteArray pngBytes() {
+    QImage image(256, 192, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TimFormWarningTest,
+    testing::Values(TimFormCase{"OurOwn", [](QByteArray t) { return t; }, ""},
+                    TimFormCase{"LongerFile", [](QByteArray t) { return t + "tail"; }, ""},
+                    TimFormCase{"Short", [](QByteArray t) { return t.left(1000); },
+                                "it holds 1000 bytes, not 24640"},
+                    TimFormCase{"EightBit", [](QByteArray t) { return withU16(t, 4, 9); },
+                                "its flags are 9, not 8"},
+                    TimFormCase{"OtherId", [](QByteArray t) { return withU16(t, 0, 0x11); },
+                                "its ID is 0x11, not 0x10"},
+                    TimFormCase{"TwoColourTables", [](QByteArray t) { return withU16(t, 18, 2); },
+                                "its colour table is 16 x 2, not 16 x 1"},
+                    TimFormCase{"NarrowPicture", [](QByteArray t) { return withU16(t, 60, 32); },
+                                "its image block is 32 x 192, not 64 x 192"},
+                    TimFormCase{"PngRenamed", [](QByteArray) { return pngBytes(); },
+                                "its ID is 0x474e5089"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ImageMagick reads TIM files on its own; it must see every exported page as
 // a 256 x 192 picture of the page's colours. It widens 5-bit channels as
@@ -270,7 +362,8 @@ TEST(PageHelpTest, HelpNamesThePageCommandsAndTheirNumbering) {
 TEST_F(PageCommandsTest, ImageMagickReadsEveryExportedTim) {
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (convert.isEmpty() || identify.isEmpty()) GTEST_SKIP() << "ImageMagick is not installed";
+    // scripts/install-deps installs it, so that this check runs everywhere.
+    ASSERT_FALSE(convert.isEmpty() || identify.isEmpty()) << "ImageMagick is not installed";
 
     const QString out = path(QStringLiteral("tims"));
     ASSERT_EQ(runTool({"page", "export", archivePath, "--all", out}).code, 0);

@@ -5,11 +5,9 @@
 #include <QTemporaryDir>
 
 #include "bitmap32.h"
-#include "bitmap_font.h"
 #include "gravetool_commands.h"
 #include "page_archive.h"
 #include "page_archive_fixture.h"
-#include "page_renderer.h"
 #include "page_text_store.h"
 #include "page_text_tool_fixture.h"
 #include "test_support.h"
@@ -51,16 +49,20 @@ TEST_F(RenderCommandTest, RendersThePagesWithTextAndLeavesTheOthers) {
         }
     }
 
-    // The same bytes as the page editor's ">" on each page.
-    PageArchive editor = PageArchive::FromBytes(original);
-    for (int p : {0, 5}) {
-        TBitmap32 image(kPageWidth, kPageHeight);
-        image.Clear(clBlack32);
-        QStringList missing;
-        renderPageText(texts[std::size_t(p)], loadBitmapFontFolder(fontDir, missing), image);
-        editor.EncodePage(image, p, editor.Palette(p));
-    }
-    EXPECT_EQ(written, editor.Bytes());
+    // The rows as bytes, built without the renderer or the encoder: palette
+    // entry i is grey(i), two indices a byte, the left pixel in the low nibble.
+    QByteArray expected = original;
+    const auto putPage = [&expected](int p, const TBitmap32& image) {
+        for (int y = 0; y < kPageHeight; ++y)
+            for (int x = 0; x < kPageWidth; x += 2) {
+                const int left = RedComponent(image.Pixel(x, y)) / 8;
+                const int right = RedComponent(image.Pixel(x + 1, y)) / 8;
+                expected[PageRowOffset(p, y) + x / 2] = char(left | (right << 4));
+            }
+    };
+    putPage(0, page({{&glyphA, 0, 0}, {&glyphB, 5, 0}}));
+    putPage(5, page({{&glyphB, 105, 1}, {&glyphA, 115, 1}}));
+    EXPECT_EQ(written, expected);
 }
 
 TEST_F(RenderCommandTest, PagesOptionAlsoRendersEmptyPagesAndOnlyThose) {

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -169,14 +170,39 @@ TEST(NameFiltersTest, PairsBecomeQtFilters) {
               QStringList{QStringLiteral("Pictures (*.bmp *.png)")});
 }
 
-// The real boxes: looked at while open, then answered as a user would.
+// The real boxes: looked at while open, then answered as a user would. A
+// check that fails before it answers, or a box of another kind, would leave
+// the box waiting for a user; it is closed then, so that the test ends.
 template <typename Widget, typename Check>
 void whenShown(Check check) {
     QTimer::singleShot(0, [check] {
-        auto* widget = qobject_cast<Widget*>(QApplication::activeModalWidget());
-        ASSERT_NE(widget, nullptr);
-        check(*widget);
+        QWidget* const shown = QApplication::activeModalWidget();
+        auto* widget = qobject_cast<Widget*>(shown);
+        EXPECT_NE(widget, nullptr) << "no box of the expected kind is open";
+        if (widget) check(*widget);
+        if (shown && QApplication::activeModalWidget() == shown) {
+            ADD_FAILURE() << "the box was left open";
+            if (auto* dialog = qobject_cast<QDialog*>(shown))
+                dialog->reject();
+            else
+                shown->close();
+        }
     });
+}
+
+TEST(QtDialogsTest, ABoxLeftOpenByAFailedCheckIsClosedAndReported) {
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        whenShown<QMessageBox>([](QMessageBox&) { ADD_FAILURE() << "failed before answering"; });
+        grave::ui::showError(nullptr, QStringLiteral("Nobody answers this"));
+    }
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(
+        QByteArray(failures.GetTestPartResult(0).message()).endsWith("\nfailed before answering"));
+    EXPECT_TRUE(
+        QByteArray(failures.GetTestPartResult(1).message()).endsWith("\nthe box was left open"));
 }
 
 TEST(QtDialogsTest, ConfirmationIsYesNoWithYesTheDefault) {
