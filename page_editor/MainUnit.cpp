@@ -286,7 +286,9 @@ void TMainForm::Memo1KeyPress(QChar& Key) {
 }
 
 void TMainForm::Memo1KeyUp() {
-    MakeFileImage(Memo1->lines());
+    // A key that changed the text has had it rendered already.
+    const QStringList lines = Memo1->lines();
+    if (lines != renderedLines_) MakeFileImage(lines);
 }
 
 void TMainForm::ScrollBar1Change() {
@@ -375,6 +377,7 @@ void TMainForm::Button9Click() {
 
 void TMainForm::MakeFileImage(const QStringList& TextSrc) {
     Document.RenderText(TextSrc, &PreviewBox->Buffer());
+    renderedLines_ = TextSrc;
     PreviewBox->Repaint();
 }
 

@@ -111,4 +111,6 @@ class TMainForm : public QWidget {
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;
+    // The lines the page image was last rendered from.
+    QStringList renderedLines_;
 };
