@@ -34,6 +34,8 @@
 namespace {
 
 using namespace grave;
+using grave::test::grey;
+using grave::test::paletteGlyph;
 using grave::test::readBytes;
 using grave::test::writeBytes;
 using grave::ui::FileDialogKind;
@@ -43,19 +45,6 @@ const QString kTitle = QString::fromLatin1(GlyphaneTitle);
 const QString kOverwrite = QStringLiteral("Do you really want to overwrite the game file?");
 // The page whose palette lacks grey 3, one of the font's colours.
 constexpr int kPageWithoutGrey3 = 5;
-
-// Palette entry i of every page is the grey i * 8, as 15-bit colours decode.
-TColor32 grey(int i) {
-    return Color32(uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i));
-}
-
-// A glyph whose pixels cycle through palette entries 1 to 3.
-TBitmap32 paletteGlyph(int width, int shift) {
-    TBitmap32 g(width, 15);
-    for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < width; ++x) g.SetPixel(x, y, grey(1 + (x + y + shift) % 3));
-    return g;
-}
 
 QByteArray archiveBytes() {
     QByteArray bytes(kPageArchiveSize, Qt::Uninitialized);

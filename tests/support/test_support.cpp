@@ -35,6 +35,17 @@ TBitmap32 patternBitmap(int width, int height) {
     return bitmap;
 }
 
+TColor32 grey(int i) {
+    return Color32(uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i));
+}
+
+TBitmap32 paletteGlyph(int width, int shift) {
+    TBitmap32 g(width, 15);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < width; ++x) g.SetPixel(x, y, grey(1 + (x + y + shift) % 3));
+    return g;
+}
+
 QByteArray stripBytes(qint64 size) {
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i) bytes[qsizetype(i)] = char((i * 37 + i / 960) & 0xFF);

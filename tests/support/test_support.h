@@ -17,6 +17,14 @@ void writeBytes(const QString& path, const QByteArray& data);
 // or converted pixel shows.
 TBitmap32 patternBitmap(int width, int height);
 
+// Palette entry i of the test archives' pages is the grey i * 8 (entry 0
+// black), as the archive's 15-bit colours decode.
+TColor32 grey(int i);
+
+// A glyph of `width` x 15 whose pixels cycle through palette entries 1 to 3,
+// so every pixel has its own index and a misplaced one shows.
+TBitmap32 paletteGlyph(int width, int shift);
+
 // Subtitle strip bytes whose every byte position shows in the pixel it
 // lands in.
 QByteArray stripBytes(qint64 size);

@@ -15,21 +15,6 @@
 
 namespace grave::test {
 
-// Palette entry i of every page is the grey i * 8 (entry 0 black), as the
-// archive's 15-bit colours decode.
-inline TColor32 grey(int i) {
-    return Color32(uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i));
-}
-
-// A glyph of `width` x 15 whose pixels cycle through palette entries 1 to 3,
-// so every pixel has its own index and a misplaced one shows.
-inline TBitmap32 paletteGlyph(int width, int shift) {
-    TBitmap32 g(width, 15);
-    for (int y = 0; y < 15; ++y)
-        for (int x = 0; x < width; ++x) g.SetPixel(x, y, grey(1 + (x + y + shift) % 3));
-    return g;
-}
-
 // An archive of such palettes, and a font folder: A (5 wide) and B (3 wide,
 // in a sub-folder) in palette colours, C (2 wide) in a colour no palette
 // has, D and E naming one missing file on table lines 4 and 5.
