@@ -161,6 +161,8 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     grave::ui::runHandler(this, [this] { FormCreate(); });
     // Nothing may run without an archive, whatever stopped start-up.
     if (!Document.HasArchive()) Terminated = true;
+    // A window that will not run leaves text.txt to the next one at once.
+    if (Terminated) Session.Release();
 }
 
 QString TMainForm::TextFileName() const {

@@ -102,6 +102,15 @@ TEST_F(GlyphaneStartupTest, SecondWindowOnTheFolderIsRefusedAndWritesNothing) {
     EXPECT_EQ(readBytes(textTxt()), encodeTextFile(expected));
 }
 
+TEST_F(GlyphaneStartupTest, CancelledStartUpLeavesTheFolderToTheNextOne) {
+    start(std::nullopt);
+    ASSERT_TRUE(form->Terminated);
+    EXPECT_FALSE(QFileInfo::exists(textTxt() + QStringLiteral(".lock")));
+    TMainForm next(appDir, archivePath);
+    EXPECT_FALSE(next.Terminated);
+    EXPECT_TRUE(QFileInfo::exists(textTxt() + QStringLiteral(".lock")));
+}
+
 TEST_F(GlyphaneStartupTest, ReadOnlyFolderIsSaidOnceAndPageChangesWriteNothing) {
     grave::test::makeReadOnly(appDir);
     start();
