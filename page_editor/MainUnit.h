@@ -26,8 +26,8 @@ grave::ProgramCommandLine parseGlyphaneCommandLine(const QStringList& arguments)
 
 // Glyphane's one window: a page of the archive as rendered from its text on
 // the left and as the archive holds it on the right, the text box, and the
-// commands that exchange pages and texts. The work is done by Document; the
-// handlers only ask, call and show.
+// commands that exchange pages and texts. The work is done by Document, and
+// start-up and close by Session; the handlers only ask, call and show.
 class TMainForm : public QWidget {
     Q_OBJECT
   public:

@@ -33,7 +33,7 @@ CloseOnSignals::~CloseOnSignals() {
 
 void CloseOnSignals::SetWindow(QWidget* window) {
     window_ = window;
-    if (requested) QTimer::singleShot(0, window, [this] { closeSoon(window_, 100); });
+    if (requested) QTimer::singleShot(0, window, [target = window_] { closeSoon(target, 100); });
 }
 
 void CloseOnSignals::onSignal() {
