@@ -49,6 +49,20 @@ Outcome run(const QString& program, const QStringList& arguments,
     return result;
 }
 
+// Whether process `pid` has a handler of its own for SIGTERM yet, which
+// Linux shows in the process's status.
+bool catchesSigterm(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask >> (SIGTERM - 1) & 1);
+        }
+    return false;
+}
+
 struct ProgramCase {
     const char* name;
     const char* path;
@@ -113,13 +127,15 @@ class GlyphaneProcessTest : public ::testing::Test {
     }
     QString file(const QString& name) const { return dir.filePath(name); }
 
-    // Sends SIGTERM every second until the program ends; its first signal
-    // may come before it watches for them, which would end it otherwise.
+    // Sends SIGTERM once the program watches for it, again every few
+    // seconds until it ends.
     Outcome terminate(QProcess& process) {
         Outcome result;
-        for (int i = 0; i < 30 && process.state() != QProcess::NotRunning; ++i) {
+        for (int i = 0; i < 600 && !catchesSigterm(process.processId()); ++i)
+            process.waitForFinished(100);
+        for (int i = 0; i < 10 && process.state() != QProcess::NotRunning; ++i) {
             ::kill(pid_t(process.processId()), SIGTERM);
-            process.waitForFinished(1000);
+            process.waitForFinished(3000);
         }
         if (process.state() != QProcess::NotRunning) {
             process.kill();
@@ -143,7 +159,6 @@ TEST_F(GlyphaneProcessTest, MissingFontTableEndsWithANonZeroExitCode) {
     process.start(program, {archive});
     ASSERT_TRUE(process.waitForStarted());
     // The message box waits for its OK; a signal stands in for it.
-    process.waitForFinished(3000);
     const Outcome ended = terminate(process);
     EXPECT_FALSE(ended.crashed) << ended.err.toStdString();
     EXPECT_EQ(ended.code, 1);
@@ -160,7 +175,6 @@ TEST_F(GlyphaneProcessTest, SigtermWritesTheTextsAndEndsCleanly) {
     // The lock shows that start-up got as far as text.txt.
     for (int i = 0; i < 300 && !QFileInfo::exists(lock); ++i) process.waitForFinished(100);
     ASSERT_TRUE(QFileInfo::exists(lock)) << process.readAllStandardError().toStdString();
-    process.waitForFinished(1000);  // until the window is up and signals are watched
 
     const Outcome ended = terminate(process);
     EXPECT_FALSE(ended.crashed) << ended.err.toStdString();
