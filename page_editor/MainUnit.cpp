@@ -158,9 +158,17 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
 
     grave::ui::centreOnScreen(*this);
     Memo1->layOutNow();
-    grave::ui::runHandler(this, [this] { FormCreate(); });
-    // Nothing may run without an archive, whatever stopped start-up.
-    if (!Document.HasArchive()) Terminated = true;
+    bool finished = false;
+    grave::ui::runHandler(this, [&] {
+        FormCreate();
+        finished = true;
+    });
+    // Nothing may run without an archive, whatever stopped start-up; a
+    // failure that stopped it is the program's, not the user's choice.
+    if (!Document.HasArchive()) {
+        if (!finished) ExitCode = 1;
+        Terminated = true;
+    }
     // A window that will not run leaves text.txt to the next one at once.
     if (Terminated) Session.Release();
 }
