@@ -40,7 +40,8 @@ macro(grave_install_begin)
     set(GRAVE_ROOT "$ENV{DESTDIR}${GRAVE_PREFIX}")
     # The manifest and the steps keep paths in CMake lists.
     if(GRAVE_ROOT MATCHES "[;\n]")
-        message(FATAL_ERROR "Cannot install into \"${GRAVE_ROOT}\": the path holds a ; or a line break")
+        message(FATAL_ERROR "Cannot install into \"${GRAVE_ROOT}\": "
+                            "the path holds a ; or a line break")
     endif()
     # A program of the same name in bin/ that is not a link is someone
     # else's: stop before anything is copied.
