@@ -80,3 +80,10 @@ foreach(relative IN LISTS dirs)
         endif()
     endif()
 endforeach()
+
+# Say what stays, so that nobody looks for their texts in vain.
+file(GLOB_RECURSE left "${root}/lib/gravemoor/*")
+if(left)
+    list(JOIN left "\n  " names)
+    message(STATUS "Kept, as your own work:\n  ${names}")
+endif()
