@@ -13,7 +13,11 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_check
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run framewick test test-release test-sanitize bench fuzz deps build configure clean
+# Where `make install` puts the programs, menu entries, icons and file type.
+PREFIX ?= $(HOME)/.local
+
+.PHONY: run framewick test test-release test-sanitize bench fuzz deps build configure clean \
+	install uninstall
 
 deps:
 	@scripts/install-deps
@@ -31,6 +35,16 @@ run: build
 
 framewick: build
 	$(BUILD_DIR)/subtitle_converter/Framewick
+
+# The programs and Glyphane's font go to PREFIX/lib/gravemoor/, linked from
+# PREFIX/bin/; menu entries, icons and the page archive's file type to
+# PREFIX/share/. An existing text.txt and font folder are kept.
+install: build
+	cmake --install $(BUILD_DIR) --prefix "$$(realpath -m -s -- "$(PREFIX)")"
+
+# Removes what `make install` put into PREFIX, by the list it kept there.
+uninstall:
+	cmake -DPREFIX="$$(realpath -m -s -- "$(PREFIX)")" -P desktop/uninstall.cmake
 
 # Every test, then every test once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer with leak checking.
