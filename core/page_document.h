@@ -129,9 +129,9 @@ class PageDocument {
     PageWriteResult Undo(const PageWriteAnswers& answers = {});
     PageWriteResult Redo(const PageWriteAnswers& answers = {});
     // One command per page write, each holding the pages' bytes before and
-    // after; its text is "write to page N", N counted from 1.
+    // after; its text is "write to page N", N counted from 1. Read-only:
+    // steps go through Undo and Redo, which turn a stop into an outcome.
     const QUndoStack& UndoStack() const { return undoStack_; }
-    QUndoStack& UndoStack() { return undoStack_; }
     // "<archive>.backup" beside the archive.
     QString BackupFolder() const;
 

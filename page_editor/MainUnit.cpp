@@ -163,7 +163,6 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent)
     pageWriteKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &TMainForm::UndoWriteClick);
     pageWriteKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TMainForm::RedoWriteClick);
     connect(&Document.UndoStack(), &QUndoStack::indexChanged, this, &TMainForm::updateUndoActions);
-    connect(&Document.UndoStack(), &QUndoStack::cleanChanged, this, &TMainForm::updateUndoActions);
     updateUndoActions();
     Memo1->installEventFilter(this);
     ScrollBar1->installEventFilter(this);
