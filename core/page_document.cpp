@@ -20,6 +20,8 @@ struct WriteStopped {
     PageWriteResult result;
 };
 
+constexpr int kUndoLimit = 256;
+
 QString pageWriteText(const std::vector<PageChange>& changes) {
     if (changes.size() == 1)
         return QStringLiteral("write to page %1").arg(changes.front().page + 1);
@@ -54,6 +56,9 @@ class PageWriteCommand : public QUndoCommand {
 
 PageDocument::PageDocument()
     : pageImage_(kPageWidth, kPageHeight), sourceImage_(kPageWidth, kPageHeight) {
+    // Each step holds two copies of a page (49 KB); every state is kept on
+    // disk as a backup TIM anyway, so only the recent ones stay in memory.
+    undoStack_.setUndoLimit(kUndoLimit);
     pageImage_.Clear(clBlack32);
     sourceImage_.Clear(clBlack32);
 }
@@ -99,6 +104,7 @@ qint64 PageDocument::EncodeImage(const TBitmap32& image, int page) {
 
 qint64 PageDocument::EncodePageImage(const TBitmap32& image, int page, QByteArray& bytes) const {
     PageText(page);  // checks the number
+    if (!HasArchive()) throw Error(QStringLiteral("No page archive is loaded"));
     bytes = known_[std::size_t(page)];
     return EncodePageBytes(image, bytes, PageBytesPalette(bytes));
 }
@@ -124,6 +130,7 @@ PageWriteResult PageDocument::ImportImage(const TBitmap32& image, int page,
 PageWriteResult PageDocument::ImportTim(const QString& timFileName, int page,
                                         const PageWriteAnswers& answers) {
     PageText(page);  // checks the number
+    if (!HasArchive()) throw Error(QStringLiteral("No page archive is loaded"));
     const QByteArray tim = readWholeFile(timFileName);
     QByteArray bytes = known_[std::size_t(page)];
     importTimIntoPage(bytes, tim, timFileName);
@@ -142,6 +149,7 @@ PageWriteResult PageDocument::ImportTim(const QString& timFileName, int page,
 
 PageWriteResult PageDocument::WritePages(std::vector<PageChange> changes,
                                          const PageWriteAnswers& answers) {
+    if (!HasArchive()) throw Error(QStringLiteral("No page archive is loaded"));
     for (const PageChange& change : changes) {
         PageText(change.page);  // checks the number
         if (change.bytes.size() != kPageBytes)

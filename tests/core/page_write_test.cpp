@@ -242,6 +242,14 @@ TEST_F(PageWriteTest, UndoAndRedoAcrossPagesRestoreTheFileExactly) {
     EXPECT_EQ(document.UndoStack().index(), 1);
 }
 
+TEST(PageWriteWithoutArchiveTest, EveryWriteIsRefused) {
+    PageDocument empty;
+    EXPECT_THROW(empty.ImportImage(empty.PageImage(), 0), Error);
+    EXPECT_THROW(empty.ImportTim(QStringLiteral("any.tim"), 0), Error);
+    EXPECT_THROW(empty.WritePages({{0, QByteArray(kPageBytes, '\0')}}), Error);
+    EXPECT_EQ(empty.Undo().status, PageWriteStatus::NothingToDo);
+}
+
 TEST_F(PageWriteTest, NothingToUndoOrRedoWritesNothing) {
     EXPECT_EQ(document.Undo().status, PageWriteStatus::NothingToDo);
     EXPECT_EQ(document.Redo().status, PageWriteStatus::NothingToDo);
