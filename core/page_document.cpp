@@ -15,7 +15,10 @@ namespace grave {
 namespace {
 
 // A write that stopped before anything was written, carried out of the
-// undo stack so that the stack does not move.
+// undo stack so that the stack does not move: QUndoStack calls the command
+// before it changes anything of its own, so a command that throws (this, or
+// grave::Error for a failed write) leaves the stack as it was, and push()
+// never takes it.
 struct WriteStopped {
     PageWriteResult result;
 };
