@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <optional>
 
 #include "AboutUnit.h"
@@ -153,6 +155,34 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     // is dragged, is a page change of its own.
     connect(ScrollBar1, &QScrollBar::valueChanged, this, handle(&TMainForm::ScrollBar1Change));
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
+
+    // Page writes are undone from anywhere but the text box, where the same
+    // keys stay the box's own undo of typing (it takes them first).
+    UndoWriteAction = new QAction(SrcFileBox);
+    RedoWriteAction = new QAction(SrcFileBox);
+    SrcFileBox->addAction(UndoWriteAction);
+    SrcFileBox->addAction(RedoWriteAction);
+    SrcFileBox->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(UndoWriteAction, &QAction::triggered, this, handle(&TMainForm::UndoWriteClick));
+    connect(RedoWriteAction, &QAction::triggered, this, handle(&TMainForm::RedoWriteClick));
+    const auto pageWriteKey = [this](QKeySequence keys, void (TMainForm::*handler)()) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, handler] {
+            // Should the box not have taken the keys, they are still its own.
+            if (Memo1->hasFocus()) {
+                if (handler == &TMainForm::UndoWriteClick)
+                    Memo1->undo();
+                else
+                    Memo1->redo();
+                return;
+            }
+            grave::ui::runHandler(this, [this, handler] { (this->*handler)(); });
+        });
+    };
+    pageWriteKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &TMainForm::UndoWriteClick);
+    pageWriteKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TMainForm::RedoWriteClick);
+    connect(&Document.UndoStack(), &QUndoStack::indexChanged, this, &TMainForm::updateUndoActions);
+    updateUndoActions();
     Memo1->installEventFilter(this);
     ScrollBar1->installEventFilter(this);
 
@@ -377,17 +407,19 @@ void TMainForm::Button2Click() {
 void TMainForm::Button3Click() {
     if (!grave::ui::confirm(this, kOverwriteGameFile)) return;
     const int page = Document.CurrentPage();
-    const qint64 misses = ImportFile(Document.PageImage(), page);
-    LoadFileFromSrc(page);
-    showPaletteMisses(misses);
+    const grave::PageWriteResult result = writeAsking([&](const grave::PageWriteAnswers& answers) {
+        return ImportFile(Document.PageImage(), page, answers);
+    });
+    if (result.written()) showPaletteMisses(result.misses);
 }
 
 void TMainForm::Button4Click() {
     if (!grave::ui::confirm(this, kOverwriteGameFile)) return;
     if (!OpenDialog3.Execute(this)) return;
     const int page = Document.CurrentPage();
-    ImportTIM(OpenDialog3.FileName, page);
-    LoadFileFromSrc(page);
+    writeAsking([&](const grave::PageWriteAnswers& answers) {
+        return ImportTIM(OpenDialog3.FileName, page, answers);
+    });
 }
 
 void TMainForm::Button5Click() {
@@ -402,16 +434,10 @@ void TMainForm::Button6Click() {
     if (!OpenDialog2.Execute(this)) return;
     TBitmap32 bitmap;
     bitmap.LoadFromFile(OpenDialog2.FileName);
-    // Refused before anything is written: a picture of another size would
-    // land in the page's rows re-wrapped.
-    if (!grave::fitsPage(bitmap)) {
-        grave::ui::showMessage(this, grave::wrongPageSizeMessage());
-        return;
-    }
     const int page = Document.CurrentPage();
-    const qint64 misses = ImportFile(bitmap, page);
-    LoadFileFromSrc(page);
-    showPaletteMisses(misses);
+    const grave::PageWriteResult result = writeAsking(
+        [&](const grave::PageWriteAnswers& answers) { return ImportFile(bitmap, page, answers); });
+    if (result.written()) showPaletteMisses(result.misses);
 }
 
 void TMainForm::Button7Click() {
@@ -432,6 +458,14 @@ void TMainForm::Button9Click() {
     if (AboutForm) grave::ui::dialogSeam().showModal(*AboutForm);
 }
 
+void TMainForm::UndoWriteClick() {
+    writeAsking([this](const grave::PageWriteAnswers& answers) { return Document.Undo(answers); });
+}
+
+void TMainForm::RedoWriteClick() {
+    writeAsking([this](const grave::PageWriteAnswers& answers) { return Document.Redo(answers); });
+}
+
 void TMainForm::MakeFileImage(const QStringList& TextSrc) {
     Document.RenderText(TextSrc, &PreviewBox->Buffer());
     renderedLines_ = TextSrc;
@@ -443,12 +477,14 @@ void TMainForm::LoadFileFromSrc(int FileIndex) {
     showEnlarged(Document.SourceImage(), *SrcFileBox);
 }
 
-qint64 TMainForm::ImportFile(const TBitmap32& Bitmap, int FileIndex) {
-    return Document.ImportImage(Bitmap, FileIndex);
+grave::PageWriteResult TMainForm::ImportFile(const TBitmap32& Bitmap, int FileIndex,
+                                             const grave::PageWriteAnswers& Answers) {
+    return Document.ImportImage(Bitmap, FileIndex, Answers);
 }
 
-void TMainForm::ImportTIM(const QString& TimFileName, int FileIndex) {
-    Document.ImportTim(TimFileName, FileIndex);
+grave::PageWriteResult TMainForm::ImportTIM(const QString& TimFileName, int FileIndex,
+                                            const grave::PageWriteAnswers& Answers) {
+    return Document.ImportTim(TimFileName, FileIndex, Answers);
 }
 
 void TMainForm::ExportFileTim(int FileIndex, const QString& TimFileName) {
@@ -470,4 +506,61 @@ void TMainForm::showPaletteMisses(qint64 count) {
     // find out only there.
     const QString message = grave::paletteMissMessage(count);
     if (!message.isEmpty()) grave::ui::showMessage(this, message);
+}
+
+grave::PageWriteResult TMainForm::writeAsking(
+    const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write) {
+    using grave::PageWriteStatus;
+    const int current = Document.CurrentPage();
+    grave::PageWriteAnswers answers;
+    for (;;) {
+        grave::PageWriteResult result;
+        try {
+            result = write(answers);
+        } catch (const grave::Error&) {
+            // The archive in memory is the file again; so is the screen.
+            LoadFileFromSrc(current);
+            throw;
+        }
+        switch (result.status) {
+            case PageWriteStatus::ForeignTim:
+                if (!grave::ui::confirm(this,
+                                        result.message + QStringLiteral("; import it anyway?")))
+                    return result;
+                answers.importForeignTim = true;
+                continue;
+            case PageWriteStatus::ChangedOnDisk:
+                if (grave::ui::confirm(
+                        this, grave::changedOnDiskQuestion(result.page, Document.PixFileName()))) {
+                    answers.overwriteChanged = true;
+                    continue;
+                }
+                // The archive in memory now holds the page as the file does.
+                if (result.page == current) LoadFileFromSrc(current);
+                return result;
+            case PageWriteStatus::WrongImageSize:
+                grave::ui::showMessage(this, grave::wrongPageSizeMessage());
+                return result;
+            case PageWriteStatus::ArchiveRefused:
+                grave::ui::showError(this, result.message);
+                return result;
+            case PageWriteStatus::Written:
+                // A page other than the one on show was written by an undo
+                // or redo; the page on show stays.
+                if (result.page == current) LoadFileFromSrc(current);
+                return result;
+            case PageWriteStatus::NothingToDo:
+                return result;
+        }
+    }
+}
+
+void TMainForm::updateUndoActions() {
+    const QUndoStack& stack = Document.UndoStack();
+    UndoWriteAction->setEnabled(stack.canUndo());
+    RedoWriteAction->setEnabled(stack.canRedo());
+    UndoWriteAction->setText(stack.canUndo() ? QStringLiteral("Undo ") + stack.undoText()
+                                             : QStringLiteral("Undo page write"));
+    RedoWriteAction->setText(stack.canRedo() ? QStringLiteral("Redo ") + stack.redoText()
+                                             : QStringLiteral("Redo page write"));
 }

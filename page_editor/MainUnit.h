@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "editor_session.h"
 #include "file_dialog.h"
@@ -10,6 +11,7 @@
 #include "paint_box32.h"
 #include "program_command_line.h"
 
+class QAction;
 class QCloseEvent;
 class QLabel;
 class QPushButton;
@@ -79,6 +81,9 @@ class TMainForm : public QWidget {
     int ExitCode = 0;
     // The About dialog, created by the program after this window.
     TAboutForm* AboutForm = nullptr;
+    // SrcFileBox's context menu: "Undo write to page N", "Redo write to page N".
+    QAction* UndoWriteAction;
+    QAction* RedoWriteAction;
 
     void FormCreate();
     // Stores the text box and writes text.txt, or asks whether to close
@@ -98,15 +103,22 @@ class TMainForm : public QWidget {
     void Button7Click();
     void Button8Click();
     void Button9Click();
+    // The last page write undone or redone (Ctrl+Z and Ctrl+Shift+Z outside
+    // the text box, and SrcFileBox's menu).
+    void UndoWriteClick();
+    void RedoWriteClick();
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
     // Decodes page `FileIndex` and shows it on the right.
     void LoadFileFromSrc(int FileIndex);
-    // Writes `Bitmap` into page `FileIndex` and rewrites the archive file.
-    // Returns how many pixels had a colour the page's palette lacks.
-    qint64 ImportFile(const TBitmap32& Bitmap, int FileIndex);
-    void ImportTIM(const QString& TimFileName, int FileIndex);
+    // Writes `Bitmap` into page `FileIndex` of the archive file as it now
+    // stands. The result counts the pixels whose colour the page's palette
+    // lacks.
+    grave::PageWriteResult ImportFile(const TBitmap32& Bitmap, int FileIndex,
+                                      const grave::PageWriteAnswers& Answers = {});
+    grave::PageWriteResult ImportTIM(const QString& TimFileName, int FileIndex,
+                                     const grave::PageWriteAnswers& Answers = {});
     void ExportFileTim(int FileIndex, const QString& TimFileName);
     void SaveText(const QString& FileName);
     void LoadText(const QString& FileName);
@@ -128,6 +140,11 @@ class TMainForm : public QWidget {
     void showMemoLines(const QStringList& lines);
     void memoTextChanged();
     void showPaletteMisses(qint64 count);
+    // Runs a page write, asks what its outcome asks and runs it again with
+    // the answer, then shows the page as the archive holds it.
+    grave::PageWriteResult writeAsking(
+        const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write);
+    void updateUndoActions();
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

@@ -391,7 +391,7 @@ TEST_F(GlyphaneTest, WritePageSaysHowManyPixelsThePaletteLacked) {
     EXPECT_TRUE(paletteMissMessage(0).isEmpty());
 }
 
-TEST_F(GlyphaneTest, FailedArchiveWriteKeepsTheChangeInMemoryAndTheRightSide) {
+TEST_F(GlyphaneTest, FailedArchiveWriteLeavesMemoryAndTheRightSideAsTheFileIs) {
     start();
     type(QStringLiteral("AB"));
     grave::test::makeReadOnly(archivePath);
@@ -400,8 +400,7 @@ TEST_F(GlyphaneTest, FailedArchiveWriteKeepsTheChangeInMemoryAndTheRightSide) {
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains(archivePath));
     EXPECT_EQ(readBytes(archivePath), original);
-    EXPECT_EQ(form->Document.PixStream().Bytes(),
-              withPage(original, form->Document.PageImage(), 0));
+    EXPECT_EQ(form->Document.PixStream().Bytes(), original);
     EXPECT_EQ(form->SrcFileBox->Buffer(), before);
 }
 
