@@ -51,7 +51,8 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream&) {
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
 
-    std::vector<Finding> findings = scanned.faults;
+    std::vector<Finding> findings;
+    for (const TextFileFault& fault : scanned.faults) findings.push_back(faultFinding(fault));
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
         if (pagesGiven ? !pages[std::size_t(page)] : lines.empty()) continue;

@@ -64,11 +64,10 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     PageDocument document;
     QStringList missing;
     document.SetFont(loadToolFont(fontDir, missing));
-    const QByteArray textBytes = readWholeFile(textsPath);
-    document.LoadTexts(textsPath);
-    // The strict load took the file, so the lenient scan holds the same lines,
-    // each with the line it came from.
-    const ScannedTexts scanned = scanTextFile(textBytes);
+    // Read as the page editor's Load Text reads it, each line with the line
+    // of the file it came from.
+    const ScannedTexts scanned =
+        scanTextFile(readWholeFile(textsPath), ScanMode::Strict, textsPath);
     document.OpenArchive(archivePath);
 
     std::vector<int> rendered;
@@ -76,7 +75,7 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     std::vector<TBitmap32> images;
     std::vector<Finding> findings;
     for (int page = 0; page < kPageCount; ++page) {
-        const QStringList& lines = document.PageText(page);
+        const QStringList lines = scanned.pageText(page);
         // Pages nobody has translated yet keep what the archive holds.
         if (pagesGiven ? !pages[std::size_t(page)] : lines.isEmpty()) continue;
         document.ClearPageImage();
