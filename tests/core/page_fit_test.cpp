@@ -97,6 +97,26 @@ TEST(FitPageTest, AGlyphWiderThanTheAreaStandsAloneAndTheRestGoesOn) {
     EXPECT_EQ(grave::fitPageLines({"AB v AB"}, font()), (QStringList{"AB", "v", "AB"}));
 }
 
+TEST(FitPageTest, OneGlyphWiderThanTheAreaCannotBeHelpedAndStays) {
+    std::vector<grave::FitChange> changes;
+    EXPECT_EQ(grave::fitPageLines({"v", "*+v"}, font(), &changes), (QStringList{"v", "*+v"}));
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST(FitPageTest, AVeryLongLineBreaksIntoLinesThatFitAndLosesNoWord) {
+    const QString line = QStringList(3000, QStringLiteral("AB")).join(u' ');
+    const QStringList out = grave::fitPageLines({"*" + line}, font());
+    // "AB" is 8 wide: 15 words and 14 spaces, 218 pixels, fit a line.
+    ASSERT_EQ(out.size(), 200);
+    QStringList words;
+    for (const QString& piece : out) {
+        ASSERT_TRUE(piece.startsWith(u'*'));
+        EXPECT_FALSE(grave::cutOfLine(piece, font()).inkLost);
+        words << piece.mid(1);
+    }
+    EXPECT_EQ(words.join(u' '), line);
+}
+
 TEST(FitPageTest, ChangesNameTheInputLines) {
     std::vector<grave::FitChange> changes;
     const QStringList out =
