@@ -114,7 +114,11 @@ TEST_F(GlyphaneTest, MissingFontTableEndsTheProgramBeforeTheArchiveIsAskedFor) {
     QFile::remove(appDir + QStringLiteral("/font/font.txt"));
     startAsScripted();
     EXPECT_TRUE(form->Terminated);
-    EXPECT_EQ(plain(), QStringList{QStringLiteral("font.txt is missing!")});
+    EXPECT_NE(form->ExitCode, 0);
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].startsWith(QStringLiteral("font.txt is missing!")));
+    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(appDir + QStringLiteral("/font"))))
+        << plain()[0].toStdString();
     EXPECT_TRUE(dialogs.fileRequests.empty());
     form->close();
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
