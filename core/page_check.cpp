@@ -1,33 +1,14 @@
 #include "page_check.h"
 
-#include <QStringDecoder>
 #include <algorithm>
 #include <set>
 
 #include "bitmap_font.h"
-#include "integer_text.h"
 #include "page_renderer.h"
 #include "page_text_store.h"
 
 namespace grave {
 namespace {
-
-// The byte lines of `bytes` split as splitLines splits text: CR and LF are
-// single bytes in UTF-8, so splitting before decoding gives the same lines.
-std::vector<QByteArrayView> byteLines(QByteArrayView bytes) {
-    std::vector<QByteArrayView> lines;
-    qsizetype p = 0;
-    const qsizetype end = bytes.size();
-    while (p < end) {
-        qsizetype q = p;
-        while (q < end && bytes[q] != '\r' && bytes[q] != '\n') ++q;
-        lines.push_back(bytes.sliced(p, q - p));
-        if (q == end) break;
-        if (bytes[q] == '\r' && q + 1 < end && bytes[q + 1] == '\n') ++q;
-        p = q + 1;
-    }
-    return lines;
-}
 
 // "'Ж' (U+0416)"; a control character by its code alone.
 QString characterName(char32_t c) {
@@ -40,48 +21,9 @@ bool hasInk(TColor32 pixel) {
     return (pixel & 0xFFFFFF) != 0;
 }
 
-// The line's pixel columns that reach the text area, and whether any drawn
-// pixel falls outside them.
-struct LineCut {
-    qint64 shown = 0;
-    bool inkLost = false;
-};
-
-// Lines wider than this are cut whatever they hold; narrower ones are drawn
-// whole to see which cut columns hold pixels.
+// Lines wider than this are not drawn whole: every glyph character over a
+// column that does not show counts as cut.
 constexpr qint64 kWidestDrawnLine = 1 << 16;
-
-LineCut cutOf(const QString& text, const LinePlacement& placement, const BitmapFont& font) {
-    // The renderer's line bitmap holds the line's first kTextAreaWidth
-    // columns; each placement shows those that land inside the text area.
-    const qint64 held = std::min<qint64>(placement.width, kTextAreaWidth);
-    std::vector<bool> shown(std::size_t(held), false);
-    for (int i = 0; i < placement.columnCount; ++i) {
-        const qint64 c = placement.columns[i];
-        const qint64 from = std::max<qint64>(0, -c);
-        const qint64 to = std::min<qint64>(held, kTextAreaWidth - c);
-        for (qint64 j = from; j < to; ++j) shown[std::size_t(j)] = true;
-    }
-    LineCut cut;
-    cut.shown = std::count(shown.begin(), shown.end(), true);
-    if (cut.shown == placement.width) return cut;
-    if (placement.width > kWidestDrawnLine) {
-        cut.inkLost = true;
-        return cut;
-    }
-    TBitmap32 line(int(placement.width), kLineHeight);
-    line.Clear(clBlack32);
-    composeLine(text, placement.textStart, font, line);
-    for (int y = 0; y < line.Height() && !cut.inkLost; ++y) {
-        const TColor32* row = line.ScanLine(y);
-        for (qint64 x = 0; x < placement.width; ++x)
-            if ((x >= held || !shown[std::size_t(x)]) && hasInk(row[x])) {
-                cut.inkLost = true;
-                break;
-            }
-    }
-    return cut;
-}
 
 void checkGlyphs(const ScannedLine& line, qsizetype start, int page, const BitmapFont& font,
                  std::vector<Finding>& findings) {
@@ -90,6 +32,7 @@ void checkGlyphs(const ScannedLine& line, qsizetype start, int page, const Bitma
     for (qsizetype i = start; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c == u' ' || font.GlyphIndex(c) >= 0) continue;
+        const qsizetype at = i;
         char32_t code = c;
         // A pair of surrogates the font lacks is one character.
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
@@ -99,68 +42,139 @@ void checkGlyphs(const ScannedLine& line, qsizetype start, int page, const Bitma
             ++i;
         }
         if (!reported.insert(code).second) continue;
-        findings.push_back(
-            {line.fileLine, page, QStringLiteral("no glyph for ") + characterName(code)});
+        findings.push_back({line.fileLine, page,
+                            QStringLiteral("no glyph for ") + characterName(code),
+                            FindingKind::MissingGlyph, int(at), int(i - at + 1)});
     }
+}
+
+QString quoted(const QString& text, qsizetype from, qsizetype to) {
+    return QLatin1Char('"') + text.mid(from, to - from) + QLatin1Char('"');
+}
+
+Finding cutFinding(const ScannedLine& line, int page, const LineCut& cut) {
+    const QString& text = line.text;
+    const qint64 width = cut.placement.width;
+    const bool tail = cut.tailFrom >= 0;
+    const qsizetype from = tail ? cut.tailFrom : cut.headFrom;
+    const qsizetype to = tail ? cut.tailTo : cut.headTo;
+    Finding f{line.fileLine, page, QString(), FindingKind::LineCut, int(from), int(to - from)};
+    if (cut.lastColumnOnly) {
+        f.kind = FindingKind::LastColumnLost;
+        f.message = QStringLiteral(
+                        "the last pixel column of %1 does not show: a right-aligned "
+                        "line ends one column past the text area; ")
+                        .arg(quoted(text, from, to));
+        // A space moves the line kSpaceAdvance columns left, so it must
+        // still start inside the area.
+        f.message += rightAlignedColumn(width + kSpaceAdvance) >= 0
+                         ? QStringLiteral("end the line with a space")
+                         : QStringLiteral("it is too wide to end in a space, so shorten it");
+        return f;
+    }
+    f.message = QStringLiteral("line is %1 pixels wide, %2 more than the %3 that show: ")
+                    .arg(width)
+                    .arg(width - cut.shown())
+                    .arg(cut.shown());
+    if (cut.headFrom >= 0 && tail)
+        f.message += QStringLiteral("%1 at the start and %2 at the end are cut")
+                         .arg(quoted(text, cut.headFrom, cut.headTo),
+                              quoted(text, cut.tailFrom, cut.tailTo));
+    else
+        f.message += quoted(text, from, to) + QStringLiteral(" is cut");
+    return f;
 }
 
 }  // namespace
 
-QStringList ScannedTexts::pageText(int page) const {
-    QStringList lines;
-    for (const ScannedLine& line : pages[std::size_t(page)])
-        if (line.utf8) lines.append(line.text);
-    return lines;
+Finding faultFinding(const TextFileFault& fault) {
+    switch (fault.kind) {
+        case TextFileFaultKind::NotUtf8:
+            return {fault.line, fault.page,
+                    QStringLiteral("the line is not UTF-8, so the whole file would be refused")};
+        case TextFileFaultKind::BadHeaderNumber:
+        case TextFileFaultKind::HeaderNamesNoPage:
+            return {fault.line, -1,
+                    QStringLiteral("the page header \"%1\" names no page: pages run from 0 to %2")
+                        .arg(fault.header)
+                        .arg(kPageCount - 1)};
+        case TextFileFaultKind::NoHeader:
+            return {
+                fault.line, -1,
+                QStringLiteral("the file holds no page header line (#0 to #%1): it is not a page "
+                               "text file")
+                    .arg(kPageCount - 1)};
+    }
+    return {};
 }
 
-ScannedTexts scanTextFile(const QByteArray& bytes) {
-    ScannedTexts scanned;
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF")) view = view.sliced(3);
-    bool anyHeader = false;
-    int target = -1;
-    int fileLine = 0;
-    for (const QByteArrayView raw : byteLines(view)) {
-        ++fileLine;
-        if (!raw.isValidUtf8()) {
-            scanned.faults.push_back(
-                {fileLine, target,
-                 QStringLiteral("the line is not UTF-8, so the whole file would be refused")});
-            if (target >= 0) scanned.pages[std::size_t(target)].push_back({fileLine, {}, false});
-            continue;
-        }
-        // The strict reader keeps a second byte-order mark as text; so does
-        // a decoder that converts the initial mark.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                         QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(raw);
-        if (!text.startsWith(kPageHeaderMark)) {
-            if (target >= 0)
-                scanned.pages[std::size_t(target)].push_back({fileLine, std::move(text), true});
-            continue;
-        }
-        anyHeader = true;
-        std::int32_t number = 0;
-        if (!tryStrToInt(text.mid(1), number) || number < -1 || number >= kPageCount) {
-            scanned.faults.push_back(
-                {fileLine, -1,
-                 QStringLiteral("the page header \"%1\" names no page: pages run from 0 to %2")
-                     .arg(text)
-                     .arg(kPageCount - 1)});
-            target = -1;
-            continue;
-        }
-        target = number;
-        if (target >= 0 && scanned.headerLines[std::size_t(target)] == 0)
-            scanned.headerLines[std::size_t(target)] = fileLine;
+LineCut cutOfLine(const QString& text, const BitmapFont& font) {
+    LineCut cut;
+    cut.placement = placeLine(text, font);
+    const LinePlacement& p = cut.placement;
+    // The renderer's line bitmap holds the line's first kTextAreaWidth
+    // columns; each placement shows those that land inside the text area.
+    // The placements of "*+" overlap, so together they show one run.
+    const qint64 held = std::min<qint64>(p.width, kTextAreaWidth);
+    cut.shownFrom = held;
+    cut.shownTo = 0;
+    for (int i = 0; i < p.columnCount; ++i) {
+        const qint64 from = std::max<qint64>(0, -p.columns[i]);
+        const qint64 to = std::min<qint64>(held, kTextAreaWidth - p.columns[i]);
+        if (from >= to) continue;
+        cut.shownFrom = std::min(cut.shownFrom, from);
+        cut.shownTo = std::max(cut.shownTo, to);
     }
-    if (!anyHeader)
-        scanned.faults.push_back(
-            {1, -1,
-             QStringLiteral("the file has no page header (\"#0\" to \"#%1\"), so no line belongs "
-                            "to a page")
-                 .arg(kPageCount - 1)});
-    return scanned;
+    if (cut.shownFrom >= cut.shownTo) cut.shownFrom = cut.shownTo = 0;
+    if (cut.shownFrom == 0 && cut.shownTo == p.width) return cut;
+
+    // Which columns of the whole line hold a drawn pixel.
+    const std::vector<qint64> columns = lineColumns(text, p.textStart, font);
+    std::vector<bool> ink;
+    if (p.width <= kWidestDrawnLine) {
+        TBitmap32 line(int(p.width), kLineHeight);
+        line.Clear(clBlack32);
+        composeLine(text, p.textStart, font, line);
+        ink.assign(std::size_t(p.width), false);
+        for (int y = 0; y < line.Height(); ++y) {
+            const TColor32* row = line.ScanLine(y);
+            for (qint64 x = 0; x < p.width; ++x)
+                if (hasInk(row[x])) ink[std::size_t(x)] = true;
+        }
+    }
+    const auto lostIn = [&](qint64 from, qint64 to) {
+        for (qint64 x = from; x < to; ++x)
+            if (ink.empty() || ink[std::size_t(x)]) return true;
+        return false;
+    };
+    qint64 lostFrom = -1, lostTo = -1;  // the lost columns of the line's end
+    for (qsizetype i = p.textStart; i < text.size(); ++i) {
+        const std::size_t k = std::size_t(i - p.textStart);
+        const qint64 x0 = columns[k], x1 = columns[k + 1];
+        if (x0 == x1) continue;
+        if (x0 < cut.shownFrom && lostIn(x0, std::min(x1, cut.shownFrom))) {
+            if (cut.headFrom < 0) cut.headFrom = i;
+            cut.headTo = i + 1;
+        }
+        const qint64 from = std::max(x0, cut.shownTo);
+        if (from < x1) {
+            for (qint64 x = from; x < x1; ++x)
+                if (ink.empty() || ink[std::size_t(x)]) {
+                    if (lostFrom < 0) lostFrom = x;
+                    lostTo = x + 1;
+                }
+            if (lostIn(from, x1)) {
+                if (cut.tailFrom < 0) cut.tailFrom = i;
+                cut.tailTo = i + 1;
+            }
+        }
+    }
+    cut.inkLost = cut.headFrom >= 0 || cut.tailFrom >= 0;
+    const bool rightAligned =
+        p.columnCount == 1 && p.textStart > 0 && text[p.textStart - 1] == u'+';
+    cut.lastColumnOnly =
+        rightAligned && cut.headFrom < 0 && lostFrom == p.width - 1 && lostTo == p.width;
+    return cut;
 }
 
 std::vector<Finding> checkPageLines(int page, const std::vector<ScannedLine>& lines,
@@ -170,39 +184,36 @@ std::vector<Finding> checkPageLines(int page, const std::vector<ScannedLine>& li
     for (const ScannedLine& line : lines) {
         ++number;
         if (!line.utf8) continue;
-        const LinePlacement placement = placeLine(line.text, font);
         if (number > kShownLineCount) {
             // A line of nothing but alignment marks and spaces loses nothing.
-            const QStringView rest = QStringView(line.text).sliced(placement.textStart);
+            const qsizetype start = placeLine(line.text, font).textStart;
+            const QStringView rest = QStringView(line.text).sliced(start);
             if (std::any_of(rest.begin(), rest.end(), [](QChar c) { return c != u' '; }))
                 findings.push_back({line.fileLine, page,
                                     QStringLiteral("line %1 of the page does not show: a page "
                                                    "shows %2")
                                         .arg(number)
-                                        .arg(kShownLineCount)});
+                                        .arg(kShownLineCount),
+                                    FindingKind::LinePastLast});
             continue;
         }
-        checkGlyphs(line, placement.textStart, page, font, findings);
-        const LineCut cut = cutOf(line.text, placement, font);
-        if (cut.inkLost)
-            findings.push_back(
-                {line.fileLine, page,
-                 QStringLiteral("line is %1 pixels wide, %2 more than the %3 that show")
-                     .arg(placement.width)
-                     .arg(placement.width - cut.shown)
-                     .arg(cut.shown)});
+        const LineCut cut = cutOfLine(line.text, font);
+        checkGlyphs(line, cut.placement.textStart, page, font, findings);
+        if (cut.inkLost) findings.push_back(cutFinding(line, page, cut));
     }
     return findings;
 }
 
 Finding paletteMissFinding(int page, int line, qint64 count) {
-    if (count <= 0) return {line, page, {}};
-    return {line, page,
-            QStringLiteral("%1 %2 of the rendered page %3 a colour that the page's palette lacks "
-                           "and would become colour 0")
-                .arg(count)
-                .arg(count == 1 ? QStringLiteral("pixel") : QStringLiteral("pixels"))
-                .arg(count == 1 ? QStringLiteral("has") : QStringLiteral("have"))};
+    Finding f{line, page, QString(), FindingKind::PaletteMiss};
+    if (count <= 0) return f;
+    f.message = QStringLiteral(
+                    "%1 %2 of the rendered page %3 a colour that the page's palette lacks "
+                    "and would become colour 0")
+                    .arg(count)
+                    .arg(count == 1 ? QStringLiteral("pixel") : QStringLiteral("pixels"))
+                    .arg(count == 1 ? QStringLiteral("has") : QStringLiteral("have"));
+    return f;
 }
 
 QString findingText(const QString& fileName, const Finding& finding) {

@@ -7,10 +7,22 @@
 #include <vector>
 
 #include "page_archive.h"
+#include "page_renderer.h"
+#include "page_text_scan.h"
 
 namespace grave {
 
 class BitmapFont;
+
+// What kind of loss a finding names, so that a window can mark it.
+enum class FindingKind {
+    FileFault,       // the text file itself: not UTF-8, a bad header, no header
+    MissingGlyph,    // a character the font lacks
+    LineCut,         // drawn pixels of the line fall outside the text area
+    LastColumnLost,  // a right-aligned line's last pixel column, just past the area
+    LinePastLast,    // a line after the 12th
+    PaletteMiss,     // rendered colours the page's palette lacks
+};
 
 // What a page text will lose before it reaches the game: characters the
 // font lacks, lines cut at the text area's edges, lines below the 12th, and
@@ -20,31 +32,42 @@ struct Finding {
     int line = 0;
     int page = -1;  // -1: the finding belongs to no page
     QString message;
+    FindingKind kind = FindingKind::FileFault;
+    // The span in the line's text (UTF-16 indexes, the alignment marks
+    // counted): the missing character (both halves of a surrogate pair), the
+    // characters of a cut line whose drawn pixels are cut (of a line cut at
+    // both ends, those at its end), or the letter whose last column a
+    // right-aligned line loses. column -1: the whole line, or no line.
+    int column = -1;
+    int length = 0;
 };
 
-// One line of the text file as read for the check.
-struct ScannedLine {
-    int fileLine = 0;
-    QString text;
-    bool utf8 = true;  // false: the line does not decode and its text is empty
-};
+// The check's finding for a fault of the text file.
+Finding faultFinding(const TextFileFault& fault);
 
-// The text file read leniently: where the strict reader refuses the whole
-// file at the first fault, this one goes on and reports every fault with
-// its line, and keeps every page line with the line it came from.
-struct ScannedTexts {
-    std::array<std::vector<ScannedLine>, kPageCount> pages;
-    std::array<int, kPageCount> headerLines{};  // first header line of a page; 0: none
-    std::vector<Finding> faults;
+// What the text area hides of one line's drawn pixels, by the renderer's
+// own placement (placeLine) and drawing (composeLine). The line's columns
+// `shownFrom` to `shownTo` reach the text area; a drawn pixel outside them is
+// lost. The characters with such pixels form at most two parts, at the
+// line's start and at its end, each from..to in the line's text (both -1
+// when there is none).
+struct LineCut {
+    LinePlacement placement;
+    qint64 shownFrom = 0, shownTo = 0;
+    bool inkLost = false;
+    // Right-aligned, and nothing lost but the line's last column, which the
+    // renderer puts just past the text area.
+    bool lastColumnOnly = false;
+    qsizetype headFrom = -1, headTo = -1, tailFrom = -1, tailTo = -1;
 
-    // The page's decodable lines, as the strict reader would hold them.
-    QStringList pageText(int page) const;
+    qint64 shown() const { return shownTo - shownFrom; }
 };
-ScannedTexts scanTextFile(const QByteArray& bytes);
+LineCut cutOfLine(const QString& text, const BitmapFont& font);
 
 // Findings for the lines of `page`: characters without a glyph, lines whose
-// drawn pixels reach past the text area after their alignment, and lines
-// after the 12th that hold anything to show.
+// drawn pixels reach past the text area after their alignment (a
+// right-aligned line losing only its last column apart, as LastColumnLost),
+// and lines after the 12th that hold anything to show.
 std::vector<Finding> checkPageLines(int page, const std::vector<ScannedLine>& lines,
                                     const BitmapFont& font);
 

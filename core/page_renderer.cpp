@@ -20,10 +20,12 @@ namespace {
 
 // One loop for drawing and measuring, so the check's widths are the
 // renderer's.
-qint64 walkLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32* line) {
+qint64 walkLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32* line,
+                std::vector<qint64>* columns = nullptr) {
     const std::vector<TBitmap32>& glyphs = font.Glyphs();
     qint64 x = 0;
     for (qsizetype i = start; i < text.size(); ++i) {
+        if (columns) columns->push_back(x);
         const char16_t c = text[i].unicode();
         if (c == u' ') {
             x += kSpaceAdvance;
@@ -50,6 +52,14 @@ qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font,
 
 qint64 lineWidth(const QString& text, qsizetype start, const BitmapFont& font) {
     return walkLine(text, start, font, nullptr);
+}
+
+std::vector<qint64> lineColumns(const QString& text, qsizetype start, const BitmapFont& font) {
+    std::vector<qint64> columns;
+    columns.reserve(std::size_t(std::max<qsizetype>(text.size() - start, 0) + 1));
+    const qint64 width = walkLine(text, start, font, nullptr, &columns);
+    columns.push_back(width);
+    return columns;
 }
 
 LinePlacement placeLine(const QString& text, const BitmapFont& font, TBitmap32* line) {

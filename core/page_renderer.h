@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <vector>
 
 #include "bitmap32.h"
 
@@ -51,6 +52,9 @@ LinePlacement placeLine(const QString& text, const BitmapFont& font, TBitmap32* 
 qint64 composeLine(const QString& text, qsizetype start, const BitmapFont& font, TBitmap32& line);
 // The width composeLine returns, without drawing.
 qint64 lineWidth(const QString& text, qsizetype start, const BitmapFont& font);
+// Where each code unit of `text` from `start` begins in the composed line,
+// and last the line's width: text.size() - start + 1 columns.
+std::vector<qint64> lineColumns(const QString& text, qsizetype start, const BitmapFont& font);
 
 // How many lines of a page show.
 constexpr int kShownLineCount = kTextAreaHeight / kLinePitch;

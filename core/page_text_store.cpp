@@ -2,7 +2,7 @@
 
 #include "error.h"
 #include "file_io.h"
-#include "integer_text.h"
+#include "page_text_scan.h"
 #include "text_lines.h"
 
 namespace grave {
@@ -21,23 +21,14 @@ QByteArray encodeTextFile(const PageTexts& texts) {
     return encodeUtf8Lines(lines);
 }
 
-PageTexts decodeTextFile(const QByteArray& bytes) {
-    QStringList lines = decodeUtf8Lines(bytes);
+PageTexts decodeTextFile(const QByteArray& bytes, const QString& fileName) {
+    ScannedTexts scanned = scanTextFile(bytes, ScanMode::Strict, fileName);
     PageTexts texts;
-    int target = -1;
-    for (QString& line : lines) {
-        if (!line.startsWith(kPageHeaderMark)) {
-            if (target >= 0) texts[std::size_t(target)].append(std::move(line));
-            continue;
-        }
-        const int number = strToInt(line.mid(1));
-        // -1 is the "no page" of the format: lines under it are dropped.
-        if (number < -1 || number >= kPageCount)
-            throw Error(
-                QStringLiteral("The page header \"%1\" names no page: pages run from 0 to %2")
-                    .arg(line)
-                    .arg(kPageCount - 1));
-        target = number;
+    for (int page = 0; page < kPageCount; ++page) {
+        std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
+        QStringList& text = texts[std::size_t(page)];
+        text.reserve(qsizetype(lines.size()));
+        for (ScannedLine& line : lines) text.append(std::move(line.text));
     }
     return texts;
 }
@@ -47,7 +38,7 @@ void SaveText(const PageTexts& texts, const QString& fileName) {
 }
 
 void LoadText(PageTexts& texts, const QString& fileName) {
-    PageTexts loaded = decodeTextFile(readWholeFile(fileName));
+    PageTexts loaded = decodeTextFile(readWholeFile(fileName), fileName);
     texts = std::move(loaded);
 }
 

@@ -24,12 +24,11 @@ QString withoutHeaderMarks(QString text);
 // each page from 0 to 91 the header line "#<page>", then the page's lines.
 QByteArray encodeTextFile(const PageTexts& texts);
 
-// Reads a text file: the byte-order mark is optional, lines may end in CR
-// LF, CR or LF, headers may come in any order or repeat, lines before the
-// first header and under a header "#-1" are dropped. Throws grave::Error for
-// text that is not UTF-8, a header whose number does not convert, or a
-// header outside -1 to 91.
-PageTexts decodeTextFile(const QByteArray& bytes);
+// Reads a text file by the rules of scanTextFile (page_text_scan.h),
+// strictly: throws grave::Error at the first line that is not UTF-8, header
+// whose number does not convert or header outside -1 to 91, and for a file
+// of lines without any header. `fileName` names the file in those messages.
+PageTexts decodeTextFile(const QByteArray& bytes, const QString& fileName = QString());
 
 // Writes all page texts to `fileName`, safely.
 void SaveText(const PageTexts& texts, const QString& fileName);

@@ -157,7 +157,9 @@ TEST_F(EditorSessionTest, TextsAbsentGoodOrUnreadable) {
     EXPECT_EQ(outcome.result, Texts::Unreadable);
     EXPECT_EQ(outcome.keptAs, appDir + QStringLiteral("/text.unreadable-20260304-050607.txt"));
     EXPECT_EQ(readBytes(outcome.keptAs), unreadable);
-    EXPECT_TRUE(outcome.message.startsWith(invalidUtf8Message())) << outcome.message.toStdString();
+    EXPECT_TRUE(
+        outcome.message.startsWith("\"" + textTxt() + "\", line 2: " + invalidUtf8Message()))
+        << outcome.message.toStdString();
     EXPECT_TRUE(outcome.message.contains(outcome.keptAs)) << outcome.message.toStdString();
     EXPECT_EQ(fresh.PageTexts(), PageTexts{});
 }

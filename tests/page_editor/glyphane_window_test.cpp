@@ -189,7 +189,8 @@ TEST_F(GlyphaneTest, UnreadableTextFileIsKeptAsideBeforeAnythingWritesOverIt) {
     const QString copy = appDir + u'/' + copies[0];
     EXPECT_EQ(readBytes(copy), unreadable);
     ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors()[0].startsWith(invalidUtf8Message())) << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[0].startsWith("\"" + textTxt() + "\", line 2: " + invalidUtf8Message()))
+        << errors()[0].toStdString();
     EXPECT_TRUE(errors()[0].contains(copy)) << errors()[0].toStdString();
     EXPECT_TRUE(form->Memo1->lines().isEmpty());
 
