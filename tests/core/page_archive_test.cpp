@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{0xFFFF, 0xFFF8F8F8}, ColourCase{0x0421, 0xFF080808},
                     ColourCase{0x2D4A, 0xFF505058}));
 
-// The window derives the fields through HexToBin and BinToInt; every value
-// must come out the same as the bit arithmetic.
+// The page editor has always derived the fields through HexToBin and
+// BinToInt; the bit arithmetic must give the same colour for every value.
 TEST(DecodePsxColorTest, AgreesWithTheBinaryDigitRouteForEveryValue) {
     for (int v = 0; v < 65536; ++v) {
         const QString bits =
