@@ -289,18 +289,23 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) 
             !name.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size()))) ||
             !std::all_of(name.end() - kRandomLetters, name.end(), isRandomLetter))
             continue;
+        // Only a regular file is opened (opening a device may do something),
+        // and only one that is still the file that was looked at is removed.
+        struct stat named {};
+        struct stat held {};
+        auto stillNamed = [&] {
+            return ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(named.st_mode);
+        };
+        if (!stillNamed()) continue;
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         FileDescriptor fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | flags));
         if (fd.get() < 0 && errno == EACCES)
             fd.reset(::openat(::dirfd(dir), entry->d_name, O_WRONLY | flags));
-        struct stat held {
-        }, named{};
         if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
             now - held.st_mtime < kStaleSeconds || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        // Still the file that was checked under that name.
-        if (::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        if (stillNamed() && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);

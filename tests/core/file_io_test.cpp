@@ -56,6 +56,9 @@ enum class Temporaries { Unnamed, Named };
 std::string kindName(Temporaries kind) {
     return kind == Temporaries::Named ? "NamedTemporary" : "UnnamedTemporary";
 }
+void PrintTo(Temporaries kind, std::ostream* os) {
+    *os << kindName(kind);
+}
 
 // Writes take the kind of temporary file given for as long as it lives.
 class NamedTemporaries {
