@@ -77,6 +77,14 @@ TEST(FileIoTest, ReadsAWholeFile) {
     EXPECT_EQ(grave::readWholeFile(path), data);
 }
 
+// Files under /proc claim no size and still have content: reading goes on
+// to the end of the file, not to the size it claims.
+TEST(FileIoTest, AFileThatClaimsNoSizeIsReadToItsEnd) {
+    const QByteArray status = grave::readWholeFile(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(status.startsWith("Name:")) << status.left(40).toStdString();
+    EXPECT_TRUE(status.endsWith('\n'));
+}
+
 TEST(FileIoTest, ReadFailuresNameThePath) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
