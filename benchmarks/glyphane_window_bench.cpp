@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <algorithm>
 #include <memory>
 
 #include "MainUnit.h"
@@ -184,6 +185,42 @@ void BM_GlyphanePageChangeBaselineTextWrite(benchmark::State& state) {
     for (auto _ : state) grave::SaveText(texts, path);
 }
 
+// One ">" per iteration on a page with text, the Confirm answered Yes: the
+// archive file read again, the page merged into it, the page as the file
+// held it kept as a TIM beside it, the file written safely, the page decoded
+// and shown, and the palette-miss message if any.
+void BM_GlyphanePageWrite(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    TMainForm& form = *app.form;
+    form.ScrollBar1->setValue(kFullPage);
+    QApplication::processEvents();
+    const std::size_t before = app.dialogs.messages.size();
+    for (auto _ : state) {
+        app.dialogs.confirmAnswers.push_back(true);
+        form.Button3->click();
+        QApplication::processEvents();
+    }
+    // Every message was the Confirm or the palette-miss count: no question
+    // about another program's change, no error.
+    const auto& messages = app.dialogs.messages;
+    const bool clean = std::all_of(messages.begin() + std::ptrdiff_t(before), messages.end(),
+                                   [](const grave::ui::MessageRequest& m) {
+                                       return m.kind != grave::ui::MessageKind::Error &&
+                                              !m.text.contains(QStringLiteral("another program"));
+                                   });
+    if (!clean || app.dialogs.unanswered != 0 ||
+        form.Document.UndoStack().count() != int(state.iterations()))
+        state.SkipWithError("a page write asked, failed or was not kept for undo");
+}
+
+// What every page write ends in: the whole archive written safely, alone.
+void BM_GlyphanePageWriteBaselineArchiveSave(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    for (auto _ : state) app.form->Document.SaveArchive();
+}
+
 // The window built and destroyed: font, archive dialog, archive, first page
 // and text.txt. Not shown, as it is not until start-up is over.
 void BM_GlyphaneStartUp(benchmark::State& state) {
@@ -258,6 +295,8 @@ BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphanePageChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphanePageChangeBaselineTextWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphanePageWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphanePageWriteBaselineArchiveSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneStartUp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneStartUpBaselineBareWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneStartUpReferenceSameControls)->Unit(benchmark::kMicrosecond);

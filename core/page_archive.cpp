@@ -91,8 +91,12 @@ void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) c
     }
 }
 
-qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalette& palette) {
-    checkPage(page);
+namespace {
+
+// Encodes `image` into the rows that `rowAt(r)` points to, as EncodePage
+// describes.
+template <typename RowAt>
+qint64 encodeRows(const TBitmap32& image, const PagePalette& palette, RowAt rowAt) {
     // Palette colours decoded from the archive have the low three bits of
     // every channel clear, so a table over the other 15 bits answers every
     // pixel of that form; other pixels, and palettes of other colours, take
@@ -122,11 +126,10 @@ qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalet
 
     const qint64 byteCount = std::min<qint64>(qint64(image.PixelCount()) / 2, kPagePixelBytes);
     const TColor32* pixels = image.Bits();
-    auto* target = reinterpret_cast<quint8*>(bytes_.data());
     for (qint64 done = 0, row = 0; done < byteCount; ++row) {
         const qint64 count = std::min<qint64>(kPageRowBytes, byteCount - done);
         const TColor32* in = pixels + 2 * done;
-        quint8* out = target + PageRowOffset(page, int(row));
+        quint8* out = rowAt(int(row));
         const auto encodeByte = [&](qint64 i) {
             const TColor32 left = in[2 * i], right = in[2 * i + 1];
             if (((left | right) & kLowBits) == 0) {
@@ -144,6 +147,30 @@ qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalet
         done += count;
     }
     return unmatched;
+}
+
+}  // namespace
+
+qint64 PageArchive::EncodePage(const TBitmap32& image, int page, const PagePalette& palette) {
+    checkPage(page);
+    auto* target = reinterpret_cast<quint8*>(bytes_.data());
+    return encodeRows(image, palette, [&](int row) { return target + PageRowOffset(page, row); });
+}
+
+qint64 EncodePageBytes(const TBitmap32& image, QByteArray& pageBytes, const PagePalette& palette) {
+    if (pageBytes.size() != kPageBytes)
+        throw Error(
+            QStringLiteral("A page holds %1 bytes, not %2").arg(kPageBytes).arg(pageBytes.size()));
+    auto* rows = reinterpret_cast<quint8*>(pageBytes.data()) + kPagePaletteBytes;
+    return encodeRows(image, palette, [&](int row) { return rows + row * kPageRowBytes; });
+}
+
+PagePalette PageBytesPalette(QByteArrayView pageBytes) {
+    PagePalette palette{};
+    const auto* p = reinterpret_cast<const quint8*>(pageBytes.data());
+    for (int i = 0; i < 16 && 2 * i + 1 < pageBytes.size(); ++i)
+        palette[i] = DecodePsxColor(quint16(p[2 * i] | p[2 * i + 1] << 8));
+    return palette;
 }
 
 QByteArray PageArchive::PaletteBytes(int page) const {
@@ -175,6 +202,19 @@ void PageArchive::ReplacePixelBytes(int page, QByteArrayView bytes) {
         std::memcpy(bytes_.data() + PageRowOffset(page, int(done / kPageRowBytes)),
                     bytes.data() + done, size_t(count));
     }
+}
+
+QByteArray PageArchive::PageBytes(int page) const {
+    return PaletteBytes(page) + PixelBytes(page);
+}
+
+void PageArchive::ReplacePageBytes(int page, QByteArrayView bytes) {
+    checkPage(page);
+    if (bytes.size() != kPageBytes)
+        throw Error(
+            QStringLiteral("A page holds %1 bytes, not %2").arg(kPageBytes).arg(bytes.size()));
+    ReplacePaletteBytes(page, bytes.first(kPagePaletteBytes));
+    ReplacePixelBytes(page, bytes.sliced(kPagePaletteBytes));
 }
 
 void PageArchive::Save(const QString& fileName) const {

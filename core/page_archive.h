@@ -25,6 +25,8 @@ constexpr int kPageRowBytes = kPageWidth / 2;
 constexpr int kPagePixelBytes = kPageRowBytes * kPageHeight;
 constexpr qint64 kPageBlockSize = 51200;
 constexpr qint64 kPageArchiveSize = kPageBlockSize * (kPageCount / 2);
+// A page's own bytes as PageArchive::PageBytes gives them: palette, then rows.
+constexpr int kPageBytes = kPagePaletteBytes + kPagePixelBytes;
 
 constexpr qint64 PagePaletteOffset(int page) {
     return (page / 2) * kPageBlockSize + kPagePaletteBytes * (page % 2);
@@ -47,6 +49,12 @@ constexpr TColor32 DecodePsxColor(quint16 value) {
 // Index of the palette entry with this red, green and blue (alpha is not
 // compared). The highest matching index wins; no match gives 0.
 quint8 GetColorIndex(const PagePalette& palette, quint8 r, quint8 g, quint8 b);
+
+// EncodePage on page bytes of the form PageArchive::PageBytes gives
+// (`pageBytes`, kPageBytes long): the rows after the palette take the pixels.
+qint64 EncodePageBytes(const TBitmap32& image, QByteArray& pageBytes, const PagePalette& palette);
+// The palette held in page bytes of that form.
+PagePalette PageBytesPalette(QByteArrayView pageBytes);
 
 // The whole archive in memory, exactly as the file held it. Pages are
 // numbered 0 to 91; every page operation throws grave::Error for another
@@ -87,6 +95,11 @@ class PageArchive {
     // most 24,576, row after row); anything longer is ignored.
     void ReplacePaletteBytes(int page, QByteArrayView bytes);
     void ReplacePixelBytes(int page, QByteArrayView bytes);
+    // All of the page's own bytes, kPageBytes of them: the 32 palette bytes,
+    // then the rows one after another. What a page write replaces and undoes.
+    QByteArray PageBytes(int page) const;
+    // Replaces them; `bytes` must be kPageBytes long.
+    void ReplacePageBytes(int page, QByteArrayView bytes);
 
     // Writes every byte to `fileName` through writeFileSafely: on failure the
     // file stays as it was and the archive in memory keeps the change.

@@ -1,6 +1,8 @@
 #include "tim_file.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
 
 #include "error.h"
 #include "file_io.h"
@@ -33,16 +35,38 @@ void exportTimFile(const PageArchive& archive, int page, const QString& fileName
     writeFileSafely(fileName, encodeTim(archive, page));
 }
 
-void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName) {
+namespace {
+
+// A file shorter than this holds no whole palette.
+void checkTimHoldsPalette(QByteArrayView tim, const QString& fileName) {
     if (tim.size() < kTimPaletteEnd)
         throw Error(QStringLiteral("The TIM file \"%1\" is too short: it holds %2 bytes, "
                                    "but its palette ends at byte %3")
                         .arg(fileName)
                         .arg(tim.size())
                         .arg(kTimPaletteEnd));
+}
+
+}  // namespace
+
+void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName) {
+    checkTimHoldsPalette(tim, fileName);
     archive.ReplacePaletteBytes(page,
                                 tim.sliced(kTimPaletteOffset, kTimPaletteEnd - kTimPaletteOffset));
     if (tim.size() > kTimPixelOffset) archive.ReplacePixelBytes(page, tim.sliced(kTimPixelOffset));
+}
+
+void importTimIntoPage(QByteArray& pageBytes, QByteArrayView tim, const QString& fileName) {
+    if (pageBytes.size() != kPageBytes)
+        throw Error(
+            QStringLiteral("A page holds %1 bytes, not %2").arg(kPageBytes).arg(pageBytes.size()));
+    checkTimHoldsPalette(tim, fileName);
+    std::memcpy(pageBytes.data(), tim.data() + kTimPaletteOffset, kPagePaletteBytes);
+    const qsizetype pixels =
+        std::min<qsizetype>(std::max<qsizetype>(tim.size() - kTimPixelOffset, 0), kPagePixelBytes);
+    if (pixels > 0)
+        std::memcpy(pageBytes.data() + kPagePaletteBytes, tim.data() + kTimPixelOffset,
+                    size_t(pixels));
 }
 
 QString timFormProblems(QByteArrayView tim) {
@@ -64,6 +88,14 @@ QString timFormProblems(QByteArrayView tim) {
         found
             << QStringLiteral("its image block is %1 x %2, not 64 x 192").arg(u16(60)).arg(u16(62));
     return found.join(QStringLiteral("; "));
+}
+
+QString timFormFinding(const QString& fileName, QByteArrayView tim) {
+    const QString problems = timFormProblems(tim);
+    if (problems.isEmpty()) return {};
+    return QStringLiteral(
+               "\"%1\" is not a 4-bit TIM with one 16-colour table and a 256 x 192 picture (%2)")
+        .arg(fileName, problems);
 }
 
 void importTimFile(PageArchive& archive, int page, const QString& fileName) {

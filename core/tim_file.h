@@ -35,11 +35,19 @@ void exportTimFile(const PageArchive& archive, int page, const QString& fileName
 // A file shorter than 52 bytes holds no whole palette and is refused before
 // anything is copied; `fileName` names it in the message. Does not save.
 void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName);
+// The same copy into page bytes of the form PageArchive::PageBytes gives
+// (kPageBytes long: palette, then the rows one after another).
+void importTimIntoPage(QByteArray& pageBytes, QByteArrayView tim, const QString& fileName);
 // What makes `tim` other than the file encodeTim writes in form: not 24,640
 // bytes long, another ID or flags, a colour table other than 16 x 1, an image
 // block other than 64 x 192. Empty when it is in that form. Import copies the
 // bytes whatever this says, since other tools write other headers.
 QString timFormProblems(QByteArrayView tim);
+// "\"<fileName>\" is not a 4-bit TIM with one 16-colour table and a 256 x 192
+// picture (<problems>)" when timFormProblems finds any, else empty: the one
+// wording of that finding, which gravetool ends with a warning and the
+// page editor with a question.
+QString timFormFinding(const QString& fileName, QByteArrayView tim);
 
 // Reads `fileName` whole, then imports it as above. Does not save.
 void importTimFile(PageArchive& archive, int page, const QString& fileName);

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
+#include "editor_session.h"
 #include "file_dialog.h"
 #include "page_document.h"
 #include "paint_box32.h"
+#include "program_command_line.h"
 
+class QAction;
 class QCloseEvent;
 class QLabel;
 class QPushButton;
@@ -18,17 +22,24 @@ class TAboutForm;
 // Window caption, application title and the About dialog's title.
 inline constexpr char GlyphaneTitle[] = "Gravemoor PSX ZERAD.PIX Editor";
 
+// Glyphane's command line (arguments as QCoreApplication gives them):
+// [ARCHIVE], --help, --version.
+grave::ProgramCommandLine parseGlyphaneCommandLine(const QStringList& arguments);
+
 // Glyphane's one window: a page of the archive as rendered from its text on
 // the left and as the archive holds it on the right, the text box, and the
-// commands that exchange pages and texts. The work is done by Document; the
-// handlers only ask, call and show.
+// commands that exchange pages and texts. The work is done by Document, and
+// start-up and close by Session; the handlers only ask, call and show.
 class TMainForm : public QWidget {
     Q_OBJECT
   public:
     // Runs start-up with `appDir` as the program's folder: the font beside
-    // it, then the archive dialog, then text.txt beside it. When start-up
-    // ends the program, Terminated is true and the window is not to be shown.
-    explicit TMainForm(const QString& appDir, QWidget* parent = nullptr);
+    // it, the claim on text.txt, then the archive (`archive` when it names
+    // one that can be read, else the archive dialog), then text.txt. When
+    // start-up ends the program, Terminated is true, ExitCode says how it
+    // ended, and the window is not to be shown.
+    explicit TMainForm(const QString& appDir, const QString& archive = QString(),
+                       QWidget* parent = nullptr);
 
     QLabel* Label1;
     TPaintBox32* PreviewBox;
@@ -56,15 +67,28 @@ class TMainForm : public QWidget {
     // The program's folder, without a trailing separator.
     const QString AppDir;
     grave::PageDocument Document;
-    // Start-up asked for the end of the program (font table missing, archive
-    // dialog cancelled, or a failure before an archive was open).
+    // Start-up and close without widgets; holds the claim on text.txt for
+    // as long as this window lives.
+    grave::EditorSession Session{Document, AppDir};
+    // The archive named on the command line; empty for none.
+    const QString ArchiveArgument;
+    // Start-up asked for the end of the program (font table missing, another
+    // Glyphane on the folder, archive dialog cancelled, or a failure before
+    // an archive was open).
     bool Terminated = false;
+    // The program's exit code when Terminated: 0 for a cancel, 1 when it
+    // could not run.
+    int ExitCode = 0;
     // The About dialog, created by the program after this window.
     TAboutForm* AboutForm = nullptr;
+    // SrcFileBox's context menu: "Undo write to page N", "Redo write to page N".
+    QAction* UndoWriteAction;
+    QAction* RedoWriteAction;
 
     void FormCreate();
-    // Stores the text box and writes text.txt; throws when it cannot.
-    void FormClose();
+    // Stores the text box and writes text.txt, or asks whether to close
+    // without. Returns whether the window may close.
+    bool FormClose();
 
     void ScrollBar1Change();
     // Replaces a typed "#" by no character (a null Key).
@@ -79,15 +103,22 @@ class TMainForm : public QWidget {
     void Button7Click();
     void Button8Click();
     void Button9Click();
+    // The last page write undone or redone (Ctrl+Z and Ctrl+Shift+Z outside
+    // the text box, and SrcFileBox's menu).
+    void UndoWriteClick();
+    void RedoWriteClick();
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
     // Decodes page `FileIndex` and shows it on the right.
     void LoadFileFromSrc(int FileIndex);
-    // Writes `Bitmap` into page `FileIndex` and rewrites the archive file.
-    // Returns how many pixels had a colour the page's palette lacks.
-    qint64 ImportFile(const TBitmap32& Bitmap, int FileIndex);
-    void ImportTIM(const QString& TimFileName, int FileIndex);
+    // Writes `Bitmap` into page `FileIndex` of the archive file as it now
+    // stands. The result counts the pixels whose colour the page's palette
+    // lacks.
+    grave::PageWriteResult ImportFile(const TBitmap32& Bitmap, int FileIndex,
+                                      const grave::PageWriteAnswers& Answers = {});
+    grave::PageWriteResult ImportTIM(const QString& TimFileName, int FileIndex,
+                                     const grave::PageWriteAnswers& Answers = {});
     void ExportFileTim(int FileIndex, const QString& TimFileName);
     void SaveText(const QString& FileName);
     void LoadText(const QString& FileName);
@@ -103,11 +134,17 @@ class TMainForm : public QWidget {
 
   private:
     void loadFont();
+    void claimTextFile();
     void openArchive();
     void loadPageTexts();
     void showMemoLines(const QStringList& lines);
     void memoTextChanged();
     void showPaletteMisses(qint64 count);
+    // Runs a page write, asks what its outcome asks and runs it again with
+    // the answer, then shows the page as the archive holds it.
+    grave::PageWriteResult writeAsking(
+        const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write);
+    void updateUndoActions();
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

@@ -111,38 +111,41 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString& archivePath = line.arguments()[0];
     const int page = parsePage(line, line.arguments()[1]);
     const QString& in = line.arguments()[2];
-    PageArchive archive = PageArchive::Load(archivePath);
+    PageDocument document;
+    document.OpenArchive(archivePath);
 
-    if (QFileInfo(in).suffix().compare(QLatin1String("tim"), Qt::CaseInsensitive) == 0) {
-        const QByteArray tim = readWholeFile(in);
-        importTim(archive, page, tim, in);
+    PageWriteResult result;
+    const bool tim = QFileInfo(in).suffix().compare(QLatin1String("tim"), Qt::CaseInsensitive) == 0;
+    if (tim) {
         // Other tools write other headers, so the bytes are copied all the
         // same; but a file of another kind should not go in without a word.
-        const QString problems = timFormProblems(tim);
-        if (!problems.isEmpty()) {
-            err << "gravetool: warning: \"" << in
-                << "\" is not a 4-bit TIM with one 16-colour table and a 256 x 192 picture ("
-                << problems << "); its bytes are copied as they stand\n";
+        result = document.ImportTim(in, page);
+        if (result.status == PageWriteStatus::ForeignTim) {
+            err << "gravetool: warning: " << result.message
+                << "; its bytes are copied as they stand\n";
             err.flush();
+            PageWriteAnswers answers;
+            answers.importForeignTim = true;
+            result = document.ImportTim(in, page, answers);
         }
-        archive.Save(archivePath);
-        out << "Imported " << in << " into page " << page << " of " << archivePath << "\n";
-        return 0;
+    } else {
+        result = document.ImportImage(loadBitmapFile(in), page);
+        if (result.status == PageWriteStatus::WrongImageSize)
+            throw Error(
+                QStringLiteral("The picture \"%1\" is %2 x %3 pixels, but a page is %4 x %5")
+                    .arg(in)
+                    .arg(result.width)
+                    .arg(result.height)
+                    .arg(kPageWidth)
+                    .arg(kPageHeight));
     }
-
-    const TBitmap32 picture = loadBitmapFile(in);
-    if (!fitsPage(picture))
-        throw Error(QStringLiteral("The picture \"%1\" is %2 x %3 pixels, but a page is %4 x %5")
-                        .arg(in)
-                        .arg(picture.Width())
-                        .arg(picture.Height())
-                        .arg(kPageWidth)
-                        .arg(kPageHeight));
-    const qint64 unmatched = archive.EncodePage(picture, page, archive.Palette(page));
-    archive.Save(archivePath);
+    if (!result.written()) throw Error(pageWriteRefusal(result, archivePath));
     out << "Imported " << in << " into page " << page << " of " << archivePath << "\n";
-    out << "Pixels with a colour not in the page's palette (written as index 0): " << unmatched
+    out << "What the page held before is kept in " << result.backups.join(QStringLiteral(", "))
         << "\n";
+    if (!tim)
+        out << "Pixels with a colour not in the page's palette (written as index 0): "
+            << result.misses << "\n";
     return 0;
 }
 

@@ -72,6 +72,7 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     document.OpenArchive(archivePath);
 
     std::vector<int> rendered;
+    std::vector<PageChange> changes;
     std::vector<qint64> unmatched;
     std::vector<TBitmap32> images;
     std::vector<Finding> findings;
@@ -81,9 +82,10 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (pagesGiven ? !pages[std::size_t(page)] : lines.isEmpty()) continue;
         document.ClearPageImage();
         document.RenderText(lines);
-        // With --out the archive in memory still takes the page, for the
-        // count, but is never saved.
-        const qint64 misses = document.EncodeImage(document.PageImage(), page);
+        // With --out the page is still encoded, for the count.
+        QByteArray bytes;
+        const qint64 misses = document.EncodePageImage(document.PageImage(), page, bytes);
+        changes.push_back({page, std::move(bytes)});
         for (Finding& f : checkPageLines(page, scanned.pages[std::size_t(page)], document.Font()))
             findings.push_back(std::move(f));
         const Finding palette =
@@ -119,8 +121,12 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     } else if (rendered.empty()) {
         out << "No page has text; " << archivePath << " was not written\n";
     } else {
-        document.SaveArchive();
-        out << "Wrote " << pagesText << " into " << archivePath << "\n";
+        // One write of the file, merged into it as it now stands, with a
+        // backup of every page it replaces.
+        const PageWriteResult result = document.WritePages(std::move(changes));
+        if (!result.written()) throw Error(pageWriteRefusal(result, archivePath));
+        out << "Wrote " << pagesText << " into " << archivePath
+            << "; what they held before is kept in " << document.BackupFolder() << "\n";
     }
     return 0;
 }

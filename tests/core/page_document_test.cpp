@@ -60,7 +60,7 @@ TEST_F(PageDocumentTest, ImportImageWritesThePageWithItsOwnPaletteAndSaves) {
     TBitmap32 page = document.SourceImage();
     // Three pixels of a colour no palette entry has.
     for (int x = 0; x < 3; ++x) page.SetPixel(x, 0, Color32(1, 2, 3));
-    EXPECT_EQ(document.ImportImage(page, 7), 3);
+    EXPECT_EQ(document.ImportImage(page, 7).misses, 3);
     PageArchive expected = PageArchive::FromBytes(original);
     expected.EncodePage(page, 7, expected.Palette(7));
     EXPECT_EQ(readBytes(archivePath), expected.Bytes());

@@ -114,7 +114,11 @@ TEST_F(GlyphaneTest, MissingFontTableEndsTheProgramBeforeTheArchiveIsAskedFor) {
     QFile::remove(appDir + QStringLiteral("/font/font.txt"));
     startAsScripted();
     EXPECT_TRUE(form->Terminated);
-    EXPECT_EQ(plain(), QStringList{QStringLiteral("font.txt is missing!")});
+    EXPECT_NE(form->ExitCode, 0);
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].startsWith(QStringLiteral("font.txt is missing!")));
+    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(appDir + QStringLiteral("/font"))))
+        << plain()[0].toStdString();
     EXPECT_TRUE(dialogs.fileRequests.empty());
     form->close();
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
@@ -380,7 +384,7 @@ TEST_F(GlyphaneTest, WritePageSaysHowManyPixelsThePaletteLacked) {
     EXPECT_EQ(plain(), QStringList{paletteMissMessage(25)});
 }
 
-TEST_F(GlyphaneTest, FailedArchiveWriteKeepsTheChangeInMemoryAndTheRightSide) {
+TEST_F(GlyphaneTest, FailedArchiveWriteLeavesMemoryAndTheRightSideAsTheFileIs) {
     start();
     type(QStringLiteral("AB"));
     grave::test::makeReadOnly(archivePath);
@@ -389,8 +393,7 @@ TEST_F(GlyphaneTest, FailedArchiveWriteKeepsTheChangeInMemoryAndTheRightSide) {
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains(archivePath));
     EXPECT_EQ(readBytes(archivePath), original);
-    EXPECT_EQ(form->Document.PixStream().Bytes(),
-              withPage(original, form->Document.PageImage(), 0));
+    EXPECT_EQ(form->Document.PixStream().Bytes(), original);
     EXPECT_EQ(form->SrcFileBox->Buffer(), before);
 }
 

@@ -131,6 +131,26 @@ TEST_F(PageCommandsTest, TimImportReplacesPaletteAndPixels) {
     EXPECT_TRUE(encodeTim(after, 61) == encodeTim(PageArchive::FromBytes(original), 61));
 }
 
+// gravetool writes through the page editor's path: what the page held is
+// kept as a TIM beside the archive first, and importing that TIM brings the
+// page back byte for byte.
+TEST_F(PageCommandsTest, ImportKeepsWhatThePageHeldAndThatBringsItBack) {
+    const QString tim = path(QStringLiteral("from-3.tim"));
+    ASSERT_EQ(runTool({"page", "export", archivePath, "3", tim}).code, 0);
+    const RunResult r = runTool({"page", "import", archivePath, "60", tim});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QDir backups(archivePath + QStringLiteral(".backup"));
+    const QStringList kept = backups.entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("page-61-"))) << kept[0].toStdString();
+    EXPECT_TRUE(r.out.contains(kept[0])) << r.out.toStdString();
+    EXPECT_TRUE(readBytes(backups.filePath(kept[0])) ==
+                encodeTim(PageArchive::FromBytes(original), 60));
+
+    ASSERT_EQ(runTool({"page", "import", archivePath, "60", backups.filePath(kept[0])}).code, 0);
+    EXPECT_TRUE(readBytes(archivePath) == original);
+}
+
 TEST_F(PageCommandsTest, PictureImportOfTheDecodedPageChangesNoByte) {
     for (const char* name : {"page.png", "page.bmp"}) {
         ASSERT_EQ(runTool({"page", "export", archivePath, "12", path(name)}).code, 0);
