@@ -175,8 +175,9 @@ class PagePainter {
 
     const QColor& c(int entry) const { return colors_[std::size_t(entry)]; }
 
-    // Both side bands and the top row: the parts of a page that stay when its
-    // text is rendered again.
+    // Both side bands and the top row, which the text renderer never draws.
+    // They last only until the page is written: the rendered page is black
+    // outside its text area, and writing it blackens the frame too.
     void drawFrame(QPainter& p) {
         const int style = random_.below(6);
         p.fillRect(0, 0, kPageWidth, 1, c(kFrameMid));

@@ -5,9 +5,10 @@
 
 namespace grave {
 
-// Text forms of binary numbers, used to decode PlayStation colours the way
-// the page editor always has. Plain bit arithmetic gives the same colours
-// (see DecodePsxColor); these stay because the window exposes them.
+// Text forms of binary numbers: the page editor has always decoded
+// PlayStation colours through them. DecodePsxColor does it with plain bit
+// arithmetic instead, and nothing in the programs calls these; they are kept
+// as the reference the colour decoding is tested against, for every value.
 
 // The binary digits of a string of hexadecimal digits: four per digit, most
 // significant first ("1F" -> "00011111"). Digits are read case-insensitively.

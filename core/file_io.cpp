@@ -1,6 +1,8 @@
 #include "file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "error.h"
 
@@ -21,65 +28,51 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A new file beside the target, with a short name so that a target whose
-// name is near the length limit can still be written. It is created with
-// mode 0666 so that the kernel applies the umask, as to any new file; it is
-// closed and removed unless released.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(const QByteArray& folder) {
-        static constexpr char kLetters[] =
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            QByteArray suffix(6, '\0');
-            for (char& c : suffix)
-                c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-            name_ = folder + "/.gw" + suffix;
-            fd_ = ::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
-        }
-        created_ = fd_ >= 0;
-    }
-    ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (created_ && !released_) ::unlink(name_.constData());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    const char* name() const { return name_.constData(); }
-    // Returns 0 or the error of closing.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0 ? 0 : errno;
-    }
-    void release() { released_ = true; }
-
-  private:
-    QByteArray name_;
-    int fd_ = -1;
-    bool created_ = false;
-    bool released_ = false;
-};
-
-int writeAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, std::size_t(std::min<qint64>(size, 1 << 30)));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data += written;
-        size -= written;
-    }
-    return 0;
-}
-
 QString cannotOpenMessage(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason);
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+QString tooLargeReason() {
+    return QStringLiteral("Is larger than 256 MiB, more than any input can be");
+}
+
+// Why a file of this kind and size is no input, or an empty string.
+QString inputProblem(const struct stat& st) {
+    switch (st.st_mode & S_IFMT) {
+        case S_IFREG:
+            break;
+        case S_IFDIR:
+            return QStringLiteral("Is a directory");
+        case S_IFIFO:
+            return QStringLiteral("Is a pipe, not a file");
+        case S_IFCHR:
+        case S_IFBLK:
+            return QStringLiteral("Is a device, not a file");
+        case S_IFSOCK:
+            return QStringLiteral("Is a socket, not a file");
+        default:
+            return QStringLiteral("Is not a regular file");
+    }
+    if (st.st_size > kMaxInputFileSize) return tooLargeReason();
+    return {};
 }
 
 }  // namespace
@@ -93,13 +86,46 @@ QString cannotCreateMessage(const QString& path, const QString& reason) {
 }
 
 QByteArray readWholeFile(const QString& path) {
-    QFile file(path);
-    if (QFileInfo(path).isDir())
-        throw Error(cannotOpenMessage(path, QStringLiteral("Is a directory")));
-    if (!file.open(QIODevice::ReadOnly)) throw Error(cannotOpenMessage(path, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(cannotOpenMessage(path, file.errorString()));
+    auto fail = [&path](const QString& reason) { throw Error(cannotOpenMessage(path, reason)); };
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before opening, since opening a device may already do
+    // something (rewind a tape, wake a modem); looked at again once open, in
+    // case another file took the name meanwhile. The open does not wait for
+    // the writer a pipe would need.
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) fail(systemReason(errno));
+    if (const QString problem = inputProblem(st); !problem.isEmpty()) fail(problem);
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) fail(systemReason(errno));
+    if (::fstat(fd.get(), &st) != 0) fail(systemReason(errno));
+    if (const QString problem = inputProblem(st); !problem.isEmpty()) fail(problem);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+
+    // The size is a hint: a file may grow or shrink while it is read, and
+    // some (under /proc) claim none. Reading goes on to the end, but never
+    // past the limit.
+    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+    qint64 filled = 0;
+    auto readSome = [&](char* to, qint64 room) {
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), to, std::size_t(room));
+            if (n >= 0) return qint64(n);
+            if (errno != EINTR) fail(systemReason(errno));
+        }
+    };
+    while (filled < data.size()) {
+        const qint64 n = readSome(data.data() + filled, data.size() - filled);
+        if (n == 0) {
+            data.truncate(qsizetype(filled));
+            return data;
+        }
+        filled += n;
+    }
+    char chunk[64 * 1024];
+    while (const qint64 n = readSome(chunk, sizeof chunk)) {
+        if (data.size() + n > kMaxInputFileSize) fail(tooLargeReason());
+        data.append(chunk, qsizetype(n));
+    }
     return data;
 }
 
@@ -107,7 +133,27 @@ void writeFileSafely(const QString& path, const QByteArray& data) {
     writeFileSafely(path, data.constData(), data.size());
 }
 
+namespace detail {
 namespace {
+bool namedTemporaries = false;
+void (*writeStepHook)(const char*) = nullptr;
+}  // namespace
+
+void useNamedTemporaries(bool named) {
+    namedTemporaries = named;
+}
+
+void setWriteStepHook(void (*hook)(const char* step)) {
+    writeStepHook = hook;
+}
+
+}  // namespace detail
+
+namespace {
+
+void passStep(const char* step) {
+    if (detail::writeStepHook) detail::writeStepHook(step);
+}
 
 // The file a write to `path` replaces: links are followed to the end of the
 // chain, so that the file the last one points to is replaced (or created,
@@ -119,6 +165,150 @@ QFileInfo writeTarget(const QString& path) {
         target = QFileInfo(target).symLinkTarget();
     }
     return QFileInfo(target);
+}
+
+constexpr int kRandomLetters = 6;
+// A named temporary this much older than its last write, that no writer
+// holds, was left by a writer that died.
+constexpr std::time_t kStaleSeconds = 60;
+
+// What the names of the temporary files of one target begin with: "." and
+// the target's name, cut short (at a character's start) so that the whole
+// name fits the folder's limit, then ".gw". The random letters follow.
+QByteArray temporaryPrefix(const QByteArray& folder, const QByteArray& fileName) {
+    long nameMax = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (nameMax <= 0) nameMax = NAME_MAX;
+    const qsizetype room = qsizetype(std::max<long>(0, nameMax - 4 - kRandomLetters));
+    qsizetype cut = std::min(room, fileName.size());
+    while (cut > 0 && cut < fileName.size() && (uchar(fileName[cut]) & 0xC0) == 0x80) --cut;
+    return '.' + fileName.left(cut) + ".gw";
+}
+
+bool isRandomLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+QByteArray randomLetters() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray letters(kRandomLetters, '\0');
+    for (char& c : letters)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return letters;
+}
+
+// The temporary file a write goes to, in the target's folder. It is created
+// with mode 0666 so that the kernel applies the umask, as to any new file.
+// Unnamed (O_TMPFILE) where the file system allows it: it gets a name only
+// once its bytes are on disk, just before it replaces the target, so a
+// writer that dies before leaves nothing. Elsewhere it is named from the
+// start. Either way the writer holds a lock on it until it is done with it,
+// which tells a later write that it is still alive. The name, if any, is
+// removed unless released.
+class TemporaryFile {
+  public:
+    // Returns 0 or the error of creating it.
+    int create(const QByteArray& folder, const QByteArray& prefix, bool named) {
+        folder_ = folder;
+        prefix_ = prefix;
+        if (!named) {
+            fd_.reset(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            if (fd_.get() < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                return errno;
+        }
+        for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
+            name_ = newName();
+            fd_.reset(::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (fd_.get() < 0 && errno != EEXIST) return errno;
+        }
+        if (fd_.get() < 0) return EEXIST;
+        named_ = !name_.isEmpty();
+        // The lock belongs to the open file, so a duplicate keeps it after
+        // the file itself is closed.
+        ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+        lock_.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        return 0;
+    }
+    ~TemporaryFile() {
+        if (named_ && !released_) ::unlink(name_.constData());
+    }
+
+    int fd() const { return fd_.get(); }
+    // Returns 0 or the error of closing.
+    int close() {
+        const int result = ::close(fd_.release());
+        return result == 0 ? 0 : errno;
+    }
+    // Gives an unnamed file its name, a new one beside the target; the file
+    // must still be open. Returns 0 or the error.
+    int name() {
+        if (named_) return 0;
+        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd_.get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            name_ = newName();
+            if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name_.constData(),
+                         AT_SYMLINK_FOLLOW) == 0 ||
+                // Without /proc, only a privileged process may link a descriptor.
+                (errno == ENOENT &&
+                 ::linkat(fd_.get(), "", AT_FDCWD, name_.constData(), AT_EMPTY_PATH) == 0)) {
+                named_ = true;
+                return 0;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+    // Renames the file over `target`. Returns 0 or the error.
+    int replace(const QByteArray& target) {
+        if (::rename(name_.constData(), target.constData()) != 0) return errno;
+        released_ = true;
+        return 0;
+    }
+
+  private:
+    QByteArray newName() const { return folder_ + '/' + prefix_ + randomLetters(); }
+
+    QByteArray folder_, prefix_, name_;
+    FileDescriptor fd_, lock_;
+    bool named_ = false;
+    bool released_ = false;
+};
+
+// Removes what writers of the same target that died left in `folder`: files
+// named as its temporaries, regular, last written a minute ago or more, and
+// held by no writer. The age keeps the moment between a writer's creating
+// its file and locking it safe; the lock, the file of a writer that is still
+// busy after a minute (a slow disk). Whatever cannot be checked stays.
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != std::size_t(prefix.size()) + kRandomLetters ||
+            !name.starts_with(std::string_view(prefix.constData(), std::size_t(prefix.size()))) ||
+            !std::all_of(name.end() - kRandomLetters, name.end(), isRandomLetter))
+            continue;
+        // Only a regular file is opened (opening a device may do something),
+        // and only one that is still the file that was looked at is removed.
+        struct stat named {};
+        struct stat held {};
+        auto stillNamed = [&] {
+            return ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISREG(named.st_mode);
+        };
+        if (!stillNamed()) continue;
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        FileDescriptor fd(::openat(::dirfd(dir), entry->d_name, O_RDONLY | flags));
+        if (fd.get() < 0 && errno == EACCES)
+            fd.reset(::openat(::dirfd(dir), entry->d_name, O_WRONLY | flags));
+        if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) ||
+            now - held.st_mtime < kStaleSeconds || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (stillNamed() && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace
@@ -137,35 +327,55 @@ void checkWritable(const QString& path) {
 }
 
 void writeFileSafely(const QString& path, const char* data, qint64 size) {
-    auto fail = [&path](const QString& reason) { throw Error(cannotCreateMessage(path, reason)); };
+    auto fail = [&path](int error) { throw Error(cannotCreateMessage(path, systemReason(error))); };
 
     checkWritable(path);
     const QFileInfo info = writeTarget(path);
     const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
     const QByteArray folderName = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = temporaryPrefix(folderName, QFile::encodeName(info.fileName()));
     struct stat existing {};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
 
-    TemporaryFile temporary(folderName);
-    if (!temporary.isOpen()) fail(systemReason(errno));
-    if (exists) {
-        ::fchmod(temporary.fd(), existing.st_mode & 07777);
-        if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
-            // Only root may give the file away; the content matters more.
+    auto writeThrough = [&](bool named) {
+        TemporaryFile temporary;
+        if (const int error = temporary.create(folderName, prefix, named)) fail(error);
+        passStep("created");
+        if (exists) {
+            ::fchmod(temporary.fd(), existing.st_mode & 07777);
+            if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
+                // Only root may give the file away; the content matters more.
+            }
         }
-    }
-    if (const int error = writeAll(temporary.fd(), data, size)) fail(systemReason(error));
-    if (::fsync(temporary.fd()) != 0) fail(systemReason(errno));
-    if (const int error = temporary.close()) fail(systemReason(error));
-    if (::rename(temporary.name(), targetName.constData()) != 0) fail(systemReason(errno));
-    temporary.release();
+        for (qint64 left = size; left > 0;) {
+            const ssize_t n = ::write(temporary.fd(), data + (size - left),
+                                      std::size_t(std::min<qint64>(left, 1 << 30)));
+            if (n < 0 && errno != EINTR) fail(errno);
+            if (n == 0) fail(ENOSPC);
+            if (n > 0) left -= n;
+        }
+        passStep("written");
+        if (::fsync(temporary.fd()) != 0) fail(errno);
+        passStep("synced");
+        if (const int error = temporary.name()) {
+            // No way to name an unnamed file here (no /proc, no privilege):
+            // the caller writes again through a named one.
+            if (error == ENOENT || error == EPERM) return false;
+            fail(error);
+        }
+        passStep("named");
+        if (const int error = temporary.close()) fail(error);
+        if (const int error = temporary.replace(targetName)) fail(error);
+        passStep("replaced");
+        return true;
+    };
+    if (!writeThrough(detail::namedTemporaries)) writeThrough(true);
 
     // Make the rename itself durable; a folder that cannot be synced is no failure of the file.
-    const int folderFd = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    const FileDescriptor folderFd(
+        ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() >= 0) ::fsync(folderFd.get());
+    removeStaleTemporaries(folderName, prefix);
 }
 
 }  // namespace grave

@@ -5,13 +5,24 @@
 
 namespace grave {
 
-// Reads the whole file. Throws grave::Error naming the path and the system's
-// reason when it cannot be opened or read.
+// The largest file any of the programs reads: 256 MiB, far more than any
+// of their inputs can hold.
+inline constexpr qint64 kMaxInputFileSize = qint64(256) << 20;
+
+// Reads the whole file. Throws grave::Error naming the path and the reason
+// when it cannot be opened or read, when it is not a regular file (a folder,
+// a pipe, a device: nothing is read from these, and opening a pipe does not
+// wait for a writer), or when it is larger than kMaxInputFileSize.
 QByteArray readWholeFile(const QString& path);
 
 // Replaces the whole content of `path` with `data`, or creates the file.
 // The bytes go to a temporary file beside the target, which then replaces
 // the target, so a failed write leaves an existing file exactly as it was.
+// The temporary file has no name until its bytes are on disk, where the file
+// system allows it; a writer killed before then leaves nothing behind. A
+// named temporary ("." + the target's name + ".gw" + six letters) left by a
+// killed writer is removed by the next write of the same target once it is a
+// minute old and no live writer holds it.
 // A target, or a folder, whose owner write permission is cleared is refused,
 // even for root. Throws grave::Error naming the path and the reason.
 void writeFileSafely(const QString& path, const QByteArray& data);
@@ -30,5 +41,17 @@ void ignoreFileSizeLimitSignal();
 
 // "Cannot create file "<path>". <reason>", the message of every failed write.
 QString cannotCreateMessage(const QString& path, const QString& reason);
+
+namespace detail {
+
+// For the tests of writeFileSafely: a write takes a named temporary file, as
+// on a file system without unnamed files, while `named` is set.
+void useNamedTemporaries(bool named);
+// For the tests that kill a writer at a given step: `hook` is called with the
+// step's name ("created", "written", "synced", "named", "replaced") as the
+// write passes it. Null removes it.
+void setWriteStepHook(void (*hook)(const char* step));
+
+}  // namespace detail
 
 }  // namespace grave

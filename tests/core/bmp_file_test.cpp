@@ -760,41 +760,9 @@ TEST(BmpReadTest, OtherPictureFormatsAreReadByContentOverWhite) {
     EXPECT_EQ(b.Pixel(1, 0), 0xFFFFFFFFu);
 }
 
-TEST(BmpReadTest, AMissingFileNamesThePath) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("missing.bmp"));
-    TBitmap32 b;
-    try {
-        b.LoadFromFile(path);
-        FAIL() << "no error";
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
-    }
-}
-
-// --- writing failures ---
-
-TEST(BmpWriteTest, AFileThatCannotBeCreatedNamesThePathAndReason) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("no/such/folder/out.bmp"));
-    try {
-        patternBitmap(2, 2).SaveToFile(path);
-        FAIL() << "no error";
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"") + path + "\". "))
-            << e.message().toStdString();
-    }
-    EXPECT_FALSE(QFile::exists(path));
-}
-
-TEST(BmpWriteTest, AReadOnlyFileIsRefusedAndKept) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("keep.bmp"));
-    writeBytes(path, "old bytes");
-    grave::test::makeReadOnly(path);
-    EXPECT_THROW(patternBitmap(2, 2).SaveToFile(path), grave::Error);
-    EXPECT_EQ(readBytes(path), QByteArray("old bytes"));
-}
+// --- writing ---
+// (Failures to read or write a file are rows of the read and write fault
+// tables, for every reader and writer.)
 
 TEST(BmpWriteTest, AnExistingFileIsReplacedWhole) {
     QTemporaryDir dir;

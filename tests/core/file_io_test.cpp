@@ -1,16 +1,22 @@
 #include "file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <functional>
 
 #include "error.h"
@@ -40,12 +46,43 @@ QString errorOf(const std::function<void()>& action) {
     return {};
 }
 
+// Every name in a folder, hidden ones included.
+QStringList everyEntry(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+enum class Temporaries { Unnamed, Named };
+std::string kindName(Temporaries kind) {
+    return kind == Temporaries::Named ? "NamedTemporary" : "UnnamedTemporary";
+}
+void PrintTo(Temporaries kind, std::ostream* os) {
+    *os << kindName(kind);
+}
+
+// Writes take the kind of temporary file given for as long as it lives.
+class NamedTemporaries {
+  public:
+    explicit NamedTemporaries(Temporaries kind) {
+        grave::detail::useNamedTemporaries(kind == Temporaries::Named);
+    }
+    ~NamedTemporaries() { grave::detail::useNamedTemporaries(false); }
+};
+
 TEST(FileIoTest, ReadsAWholeFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.bin"));
     const QByteArray data("\x00\x01\xFFzz", 5);
     writeBytes(path, data);
     EXPECT_EQ(grave::readWholeFile(path), data);
+}
+
+// Files under /proc claim no size and still have content: reading goes on
+// to the end of the file, not to the size it claims.
+TEST(FileIoTest, AFileThatClaimsNoSizeIsReadToItsEnd) {
+    const QByteArray status = grave::readWholeFile(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(status.startsWith("Name:")) << status.left(40).toStdString();
+    EXPECT_TRUE(status.endsWith('\n'));
 }
 
 TEST(FileIoTest, ReadFailuresNameThePath) {
@@ -81,56 +118,54 @@ TEST(FileIoTest, ALinkKeepsPointingAtTheReplacedFile) {
     EXPECT_EQ(readBytes(real), QByteArray("new"));
 }
 
-TEST(FileIoTest, ABufferedWriteThatHitsAFullDiskKeepsTheOldFile) {
-    // Small enough to sit in a write buffer: the failure shows only at the end.
-    QTemporaryDir dir;
-    const QByteArray before("the old content");
-    const QString path = grave::test::writeFaults()[3].prepare(dir, before);
-    ASSERT_TRUE(grave::test::writeFaults()[3].diskFull);
-    const QString message = grave::test::writeUnderFault(
-        grave::test::writeFaults()[3], [&] { grave::writeFileSafely(path, QByteArray(100, 'n')); });
-    EXPECT_TRUE(message.contains(path)) << message.toStdString();
-    EXPECT_EQ(readBytes(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
-}
+// Each fault under each kind of temporary file, with a write small enough to
+// sit in a write buffer (the failure shows only at the end) and a larger one.
+class FileIoWriteFaultTest
+    : public ::testing::TestWithParam<std::tuple<grave::test::WriteFault, Temporaries>> {};
 
-class FileIoWriteFaultTest : public ::testing::TestWithParam<grave::test::WriteFault> {};
-
-TEST_P(FileIoWriteFaultTest, RefusesNamesThePathAndKeepsTheOldBytes) {
-    QTemporaryDir dir;
-    const QByteArray before("the old content of the file");
-    const QString path = GetParam().prepare(dir, before);
-    const bool existed = QFileInfo(path).isFile();
-    const QString message = grave::test::writeUnderFault(
-        GetParam(), [&] { grave::writeFileSafely(path, QByteArray(4096, 'n')); });
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file \"") + path + "\". "))
-        << message.toStdString();
-    if (existed) {
-        EXPECT_EQ(readBytes(path), before);
+TEST_P(FileIoWriteFaultTest, RefusesWithPathAndReasonAndLeavesTheFolderAsItWas) {
+    const auto& [fault, temporaries] = GetParam();
+    const NamedTemporaries kind(temporaries);
+    for (const qsizetype size : {100, 4096}) {
+        QTemporaryDir dir;
+        const QByteArray before("the old content of the file");
+        const QString path = fault.prepare(dir, before);
+        const QString folder = QFileInfo(path).absolutePath();
+        const QStringList entries = everyEntry(folder);
+        const bool existed = QFileInfo(path).isFile();
+        const QString message = grave::test::writeUnderFault(
+            fault, [&] { grave::writeFileSafely(path, QByteArray(size, 'n')); });
+        EXPECT_EQ(message, grave::cannotCreateMessage(path, QString::fromUtf8(fault.reason)))
+            << size;
+        if (existed) {
+            EXPECT_EQ(readBytes(path), before) << size;
+        }
+        EXPECT_EQ(everyEntry(folder), entries) << size;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Faults, FileIoWriteFaultTest,
-                         ::testing::ValuesIn(grave::test::writeFaults()),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // The check before writing refuses what the write would refuse before its
 // first byte, with the same message; faults met only while writing pass it.
 TEST_P(FileIoWriteFaultTest, CheckBeforeWritingGivesTheWritesOwnRefusal) {
+    const auto& [fault, temporaries] = GetParam();
+    const NamedTemporaries kind(temporaries);
     QTemporaryDir dir;
-    const QString path = GetParam().prepare(dir, QByteArray("old"));
+    const QString path = fault.prepare(dir, QByteArray("old"));
     const QString checked = errorOf([&] { grave::checkWritable(path); });
     const QString written = grave::test::writeUnderFault(
-        GetParam(), [&] { grave::writeFileSafely(path, QByteArray(4096, 'n')); });
-    const std::string name = GetParam().name;
-    if (name == "ReadOnlyTarget" || name == "ReadOnlyFolder" || name == "TargetIsAFolder") {
-        EXPECT_FALSE(checked.isEmpty());
-        EXPECT_EQ(checked, written);
-    } else {
-        EXPECT_TRUE(checked.isEmpty()) << checked.toStdString();
-        EXPECT_FALSE(written.isEmpty());
-    }
+        fault, [&] { grave::writeFileSafely(path, QByteArray(4096, 'n')); });
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_EQ(checked, fault.refusedBeforeWriting ? written : QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileIoWriteFaultTest,
+                         ::testing::Combine(::testing::ValuesIn(grave::test::writeFaults()),
+                                            ::testing::Values(Temporaries::Unnamed,
+                                                              Temporaries::Named)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    kindName(std::get<1>(info.param));
+                         });
 
 TEST(FileIoTest, CheckBeforeWritingPassesAWritableOrNewFile) {
     QTemporaryDir dir;
@@ -254,6 +289,212 @@ TEST(FileIoDeathTest, FileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
             std::_Exit(message.contains(QStringLiteral("File too large")) && clean ? 7 : 1);
         },
         ::testing::ExitedWithCode(7), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A write killed at one of its steps: where an unnamed and where a named
+// temporary file is left behind, and whether the target has the new bytes.
+struct KillCase {
+    const char* step;
+    bool unnamedLeavesOne, namedLeavesOne, replaced;
+};
+void PrintTo(const KillCase& c, std::ostream* os) {
+    *os << c.step;
+}
+
+const char* killStep = "";
+void killAtStep(const char* step) {
+    if (std::strcmp(step, killStep) == 0) ::raise(SIGKILL);
+}
+
+// Runs `write` in a child process and returns once the child has ended;
+// true when SIGKILL ended it.
+bool killedInAChild(const std::function<void()>& write) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            write();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Sets the last write of `path` two minutes back.
+void age(const QString& path) {
+    timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 120, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool isTemporaryOf(const QString& name, const QString& target) {
+    return QRegularExpression(
+               QStringLiteral("^\\.%1\\.gw[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target)))
+        .match(name)
+        .hasMatch();
+}
+
+class KilledWriteTest : public ::testing::TestWithParam<std::tuple<KillCase, Temporaries>> {};
+
+TEST_P(KilledWriteTest, LeavesTheTargetWholeAndNoTemporaryOnceStale) {
+    const auto& [kill, temporaries] = GetParam();
+    const NamedTemporaries kind(temporaries);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZERAD.PIX"));
+    const QByteArray before(300000, 'o'), after(400000, 'n');
+    writeBytes(path, before);
+
+    killStep = kill.step;
+    EXPECT_TRUE(killedInAChild([&] {
+        grave::detail::setWriteStepHook(killAtStep);
+        grave::writeFileSafely(path, after);
+    }));
+    EXPECT_EQ(readBytes(path), kill.replaced ? after : before);
+    const bool leavesOne =
+        temporaries == Temporaries::Named ? kill.namedLeavesOne : kill.unnamedLeavesOne;
+    QStringList left = everyEntry(dir.path());
+    left.removeOne(QStringLiteral("ZERAD.PIX"));
+    ASSERT_EQ(left.size(), leavesOne ? 1 : 0) << left.join(' ').toStdString();
+    if (!leavesOne) return;
+
+    // What a killed writer left is named after its target; the next write
+    // leaves it while it could still be a live writer's, and removes it once
+    // it is a minute old and nobody holds it.
+    EXPECT_TRUE(isTemporaryOf(left[0], QStringLiteral("ZERAD.PIX"))) << left[0].toStdString();
+    grave::writeFileSafely(path, QByteArray("fresh"));
+    EXPECT_EQ(everyEntry(dir.path()), QStringList({left[0], QStringLiteral("ZERAD.PIX")}));
+    age(dir.filePath(left[0]));
+    grave::writeFileSafely(path, QByteArray("stale"));
+    EXPECT_EQ(everyEntry(dir.path()), QStringList{QStringLiteral("ZERAD.PIX")});
+    EXPECT_EQ(readBytes(path), QByteArray("stale"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, KilledWriteTest,
+    ::testing::Combine(::testing::Values(KillCase{"created", false, true, false},
+                                         KillCase{"written", false, true, false},
+                                         KillCase{"synced", false, true, false},
+                                         KillCase{"named", true, true, false},
+                                         KillCase{"replaced", false, false, true}),
+                       ::testing::Values(Temporaries::Unnamed, Temporaries::Named)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).step) + "_" + kindName(std::get<1>(info.param));
+    });
+
+// Killed at moments the writer does not choose, while it rewrites a large
+// file again and again: the file is always one whole version, and whatever a
+// killed writer left is gone after the next write once it is stale.
+TEST(KilledWriteTest, KilledAtAnyMomentTheFileIsWholeAndTheNextWriteCleansUp) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZERAD.PIX"));
+    const QByteArray first(4 << 20, 'a'), second(3 << 20, 'b');
+    writeBytes(path, first);
+    for (const int micros : {0, 300, 1000, 2000, 4000, 8000, 16000, 32000}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                for (int i = 0;; ++i) grave::writeFileSafely(path, i % 2 ? first : second);
+            } catch (...) {
+            }
+            ::_exit(2);
+        }
+        ::usleep(useconds_t(micros));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const QByteArray now = readBytes(path);
+        EXPECT_TRUE(now == first || now == second) << micros << " us: " << now.size() << " bytes";
+        for (const QString& name : everyEntry(dir.path())) {
+            if (name == QStringLiteral("ZERAD.PIX")) continue;
+            EXPECT_TRUE(isTemporaryOf(name, QStringLiteral("ZERAD.PIX"))) << name.toStdString();
+            age(dir.filePath(name));
+        }
+        grave::writeFileSafely(path, first);
+        EXPECT_EQ(everyEntry(dir.path()), QStringList{QStringLiteral("ZERAD.PIX")}) << micros;
+    }
+}
+
+// What the next write of a target removes beside it: only files named as
+// its own temporaries, a minute old, that no live writer holds.
+struct LeftoverCase {
+    const char* name;
+    const char* file;
+    bool old, held, removed;
+    enum Kind { File, Link, Folder } kind = File;
+};
+void PrintTo(const LeftoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StaleTemporaryTest : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(StaleTemporaryTest, TheNextWriteRemovesOnlyItsOwnDeadTemporaries) {
+    const LeftoverCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("target.bin"));
+    writeBytes(path, "old");
+    const QString leftover = dir.filePath(QString::fromUtf8(c.file));
+    if (c.kind == LeftoverCase::File) writeBytes(leftover, QByteArray(1000, 'x'));
+    if (c.kind == LeftoverCase::Link) {
+        ASSERT_TRUE(QFile::link(path, leftover));
+    }
+    if (c.kind == LeftoverCase::Folder) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(c.file)));
+    }
+    if (c.old) age(leftover);
+    int holder = -1;
+    if (c.held) {
+        holder = ::open(QFile::encodeName(leftover).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    }
+    for (const Temporaries kind : {Temporaries::Unnamed, Temporaries::Named}) {
+        const NamedTemporaries temporaries(kind);
+        grave::writeFileSafely(path, QByteArray("new"));
+    }
+    if (holder >= 0) ::close(holder);
+    EXPECT_EQ(QFileInfo(leftover).exists() || QFileInfo(leftover).isSymLink(), !c.removed);
+    EXPECT_EQ(readBytes(path), QByteArray("new"));
+    EXPECT_EQ(everyEntry(dir.path()).size(), c.removed ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, StaleTemporaryTest,
+    ::testing::Values(
+        LeftoverCase{"Dead", ".target.bin.gwAbc123", true, false, true},
+        LeftoverCase{"Fresh", ".target.bin.gwAbc123", false, false, false},
+        LeftoverCase{"HeldByALiveWriter", ".target.bin.gwAbc123", true, true, false},
+        LeftoverCase{"OfAnotherTarget", ".target.bi.gwAbc123", true, false, false},
+        LeftoverCase{"OfALongerTarget", ".target.bin.bak.gwAbc123", true, false, false},
+        LeftoverCase{"FiveLetters", ".target.bin.gwAbc12", true, false, false},
+        LeftoverCase{"SevenLetters", ".target.bin.gwAbc1234", true, false, false},
+        LeftoverCase{"NotALetter", ".target.bin.gwAbc12-", true, false, false},
+        LeftoverCase{"NotHidden", "target.bin.gwAbc123", true, false, false},
+        LeftoverCase{"WithoutATargetName", ".gwAbc123", true, false, false},
+        LeftoverCase{"ALink", ".target.bin.gwAbc123", true, false, false, LeftoverCase::Link},
+        LeftoverCase{"AFolder", ".target.bin.gwAbc123", true, false, false, LeftoverCase::Folder}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A target whose name leaves no room for the temporary's additions still
+// has its own temporaries: the name is cut short, the same way every time.
+TEST(StaleTemporaryTest, ATargetAtTheNameLimitFindsItsOwnTemporaries) {
+    QTemporaryDir dir;
+    const QString target = QString(255 - 4, QLatin1Char('n')) + ".bin";
+    const QString path = dir.filePath(target);
+    const QString own = dir.filePath('.' + target.left(245) + ".gwAbc123");
+    const QString other = dir.filePath('.' + target.left(244) + ".gwAbc123");
+    writeBytes(own, "x");
+    writeBytes(other, "x");
+    age(own);
+    age(other);
+    grave::writeFileSafely(path, QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_TRUE(QFile::exists(other));
 }
 
 }  // namespace

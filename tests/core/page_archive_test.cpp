@@ -120,8 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{0xFFFF, 0xFFF8F8F8}, ColourCase{0x0421, 0xFF080808},
                     ColourCase{0x2D4A, 0xFF505058}));
 
-// The window derives the fields through HexToBin and BinToInt; every value
-// must come out the same as the bit arithmetic.
+// The page editor has always derived the fields through HexToBin and
+// BinToInt; the bit arithmetic must give the same colour for every value.
 TEST(DecodePsxColorTest, AgreesWithTheBinaryDigitRouteForEveryValue) {
     for (int v = 0; v < 65536; ++v) {
         const QString bits =
@@ -404,17 +404,6 @@ TEST(PageArchiveLoadTest, RefusesAnArchiveTooShortForAllPages) {
     }
 }
 
-TEST(PageArchiveLoadTest, MissingFileNamesTheFile) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("missing.pix"));
-    try {
-        PageArchive::Load(path);
-        ADD_FAILURE();
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(path)));
-    }
-}
-
 TEST(PageArchiveTest, RefusesPageNumbersOutsideTheArchive) {
     PageArchive archive = PageArchive::FromBytes(makeArchiveBytes());
     const QByteArray before = archive.Bytes();
@@ -443,6 +432,8 @@ TEST(PageArchiveTest, AnArchiveWithNoBytesHasNoPages) {
 }
 
 // --- saving -----------------------------------------------------------------------
+// (Failures to read or write the file are rows of the read and write fault
+// tables.)
 
 TEST(PageArchiveSaveTest, WritesEveryByte) {
     QTemporaryDir dir;
@@ -454,43 +445,6 @@ TEST(PageArchiveSaveTest, WritesEveryByte) {
     archive.Save(path);
     EXPECT_TRUE(grave::test::readBytes(path) == archive.Bytes());
     EXPECT_FALSE(grave::test::readBytes(path) == original);
-}
-
-TEST(PageArchiveSaveTest, ReadOnlyArchiveIsRefusedAndKeptAsItWas) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ZERAD.PIX"));
-    const QByteArray original = makeArchiveBytes();
-    grave::test::writeBytes(path, original);
-    grave::test::makeReadOnly(path);
-    PageArchive archive = PageArchive::Load(path);
-    archive.EncodePage(grave::test::patternBitmap(256, 192), 0, archive.Palette(0));
-    const QByteArray changed = archive.Bytes();
-    try {
-        archive.Save(path);
-        ADD_FAILURE() << "saved over a read-only archive";
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)))
-            << e.message().toStdString();
-    }
-    EXPECT_TRUE(grave::test::readBytes(path) == original);
-    EXPECT_TRUE(archive.Bytes() == changed);
-}
-
-TEST(PageArchiveSaveTest, UnwritablePlaceKeepsTheChangeInMemory) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("no-such-folder/ZERAD.PIX"));
-    PageArchive archive = PageArchive::FromBytes(makeArchiveBytes());
-    archive.EncodePage(grave::test::patternBitmap(256, 192), 0, archive.Palette(0));
-    const QByteArray changed = archive.Bytes();
-    try {
-        archive.Save(path);
-        ADD_FAILURE();
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)));
-        EXPECT_GT(e.message().size(),
-                  QStringLiteral("Cannot create file \"%1\". ").arg(path).size());
-    }
-    EXPECT_TRUE(archive.Bytes() == changed);
 }
 
 }  // namespace

@@ -81,6 +81,27 @@ TEST_F(PageDocumentTest, StoredLinesNeverBeginWithAHeaderMark) {
     EXPECT_EQ(withoutHeaderMarks(QStringLiteral("#a#\n#")), QStringLiteral("a\n"));
 }
 
+// A "#" inside a line of the file is kept as read; a store drops the marks
+// that begin a line, whatever put them there, and no others.
+TEST_F(PageDocumentTest, StoreDropsLeadingHashMarksWhateverTheirSource) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("A#B")};
+    const QString file = dir.filePath(QStringLiteral("text.txt"));
+    writeBytes(file, encodeTextFile(texts));
+    document.LoadTexts(file);
+    EXPECT_EQ(document.PageText(0), texts[0]);
+    document.StoreText(0, {QStringLiteral("##A"), QStringLiteral("B#")});
+    EXPECT_EQ(document.PageText(0), QStringList({QStringLiteral("A"), QStringLiteral("B#")}));
+}
+
+TEST(PaletteMissMessageTest, CountsThePixelsAndSaysNothingForNone) {
+    EXPECT_EQ(paletteMissMessage(25),
+              QStringLiteral("25 pixels had a colour that this page's palette lacks and were "
+                             "written as colour 0."));
+    EXPECT_TRUE(paletteMissMessage(1).startsWith(QStringLiteral("1 pixel had")));
+    EXPECT_TRUE(paletteMissMessage(0).isEmpty());
+}
+
 TEST_F(PageDocumentTest, UnreadableFileIsCopiedUnderANameNoFileHas) {
     const QString text = dir.filePath(QStringLiteral("text.txt"));
     writeBytes(text, "\xFF\xFE broken");

@@ -143,28 +143,4 @@ INSTANTIATE_TEST_SUITE_P(
                   "The page header \"#-2\" names no page: pages run from 0 to 91"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PageTextStoreTest, UnreadableFileLeavesTheStoreAndNamesThePath) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("none.txt"));
-    PageTexts texts;
-    texts[2] = QStringList{QStringLiteral("keep")};
-    try {
-        grave::LoadText(texts, path);
-        FAIL() << "loaded";
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file \"") + path + "\"."))
-            << e.message().toStdString();
-    }
-    EXPECT_EQ(texts[2], QStringList{QStringLiteral("keep")});
-}
-
-TEST(PageTextStoreTest, SaveToReadOnlyFileFailsAndKeepsTheFile) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("text.txt"));
-    writeBytes(path, "old");
-    grave::test::makeReadOnly(path);
-    EXPECT_THROW(grave::SaveText(PageTexts{}, path), grave::Error);
-    EXPECT_EQ(readBytes(path), QByteArray("old"));
-}
-
 }  // namespace

@@ -277,9 +277,8 @@ TEST(QXPrefsFileTest, AutomaticModeWithoutMarkUsesTheLocaleEncoding) {
     EXPECT_EQ(prefs.GetValue(u16(u"\u00E9")), u16(u"caf\u00E9"));
 }
 
-TEST(QXPrefsFileTest, MissingFileAndBadUtf8Raise) {
+TEST(QXPrefsFileTest, BadUtf8RaisesInUtf8Mode) {
     QTemporaryDir dir;
-    EXPECT_THROW(TQXPrefs(dir.filePath(QStringLiteral("none.txt")), true), grave::Error);
     const QString path = dir.filePath(QStringLiteral("bad.txt"));
     writeBytes(path, "a = \xC3\r\n");
     EXPECT_THROW(TQXPrefs(path, true), grave::Error);
@@ -313,17 +312,6 @@ TEST(QXPrefsFileTest, ListTableSavesInTheLocaleEncodingWithoutMark) {
     const QByteArray expected =
         QStringEncoder(QStringEncoder::System).encode(u16(u"caf\u00E9 = 1\r\nb = 2\r\n"));
     EXPECT_EQ(readBytes(out), expected);
-}
-
-TEST(QXPrefsFileTest, SaveToReadOnlyFileRaisesAndKeepsTheEntries) {
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("out.txt"));
-    writeBytes(out, "old");
-    grave::test::makeReadOnly(out);
-    TQXPrefs prefs(QStringList{"a = 1"});
-    EXPECT_THROW(prefs.SavePrefs(out), grave::Error);
-    EXPECT_EQ(readBytes(out), QByteArray("old"));
-    EXPECT_EQ(prefs.GetValue(QStringLiteral("a")), QStringLiteral("1"));
 }
 
 }  // namespace

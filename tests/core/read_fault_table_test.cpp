@@ -1,5 +1,6 @@
 // Every reader of the core under every read fault: the user sees the path
-// and the reason, and nothing in memory changes.
+// and the reason, nothing in memory changes, and nothing is read from what
+// cannot be an input.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "bitmap32.h"
 #include "error.h"
+#include "file_io.h"
 #include "page_archive.h"
 #include "page_archive_fixture.h"
 #include "page_text_store.h"
@@ -36,6 +38,8 @@ void PrintTo(const Reader& r, std::ostream* os) {
 struct ReadFault {
     const char* name;
     std::function<QString(const QTemporaryDir&)> prepare;
+    // The reason the message gives after the path.
+    const char* reason;
     bool needsNonRoot = false;
 };
 void PrintTo(const ReadFault& f, std::ostream* os) {
@@ -90,17 +94,28 @@ const std::vector<Reader>& readers() {
     return list;
 }
 
+// A sparse file of `size` bytes: it takes no room on the disk.
+QString sparseFile(const QTemporaryDir& d, qint64 size) {
+    const QString p = d.filePath(QStringLiteral("huge"));
+    QFile file(p);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) ADD_FAILURE() << "no sparse file";
+    return p;
+}
+
 const std::vector<ReadFault>& readFaults() {
     static const std::vector<ReadFault> list = {
         {"MissingFile",
-         [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("missing")); }},
+         [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("missing")); },
+         "No such file or directory"},
         {"MissingFolder",
-         [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("no/such/file")); }},
+         [](const QTemporaryDir& d) { return d.filePath(QStringLiteral("no/such/file")); },
+         "No such file or directory"},
         {"FolderInstead",
          [](const QTemporaryDir& d) {
              QDir(d.path()).mkdir(QStringLiteral("folder"));
              return d.filePath(QStringLiteral("folder"));
-         }},
+         },
+         "Is a directory"},
         {"NoReadPermission",
          [](const QTemporaryDir& d) {
              const QString p = d.filePath(QStringLiteral("locked"));
@@ -108,7 +123,30 @@ const std::vector<ReadFault>& readFaults() {
              QFile::setPermissions(p, QFileDevice::WriteOwner);
              return p;
          },
-         true},
+         "Permission denied", true},
+        // Opening a pipe for reading waits for a writer, which never comes.
+        {"Pipe",
+         [](const QTemporaryDir& d) {
+             const QString p = d.filePath(QStringLiteral("pipe"));
+             if (::mkfifo(QFile::encodeName(p).constData(), 0644) != 0) ADD_FAILURE() << "no pipe";
+             return p;
+         },
+         "Is a pipe, not a file"},
+        // Endless zeros.
+        {"Device", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); },
+         "Is a device, not a file"},
+        {"LinkToADevice",
+         [](const QTemporaryDir& d) {
+             const QString p = d.filePath(QStringLiteral("zero.bmp"));
+             if (!QFile::link(QStringLiteral("/dev/zero"), p)) ADD_FAILURE() << "no link";
+             return p;
+         },
+         "Is a device, not a file"},
+        {"OneByteOverTheLimit",
+         [](const QTemporaryDir& d) { return sparseFile(d, grave::kMaxInputFileSize + 1); },
+         "Is larger than 256 MiB, more than any input can be"},
+        {"Huge", [](const QTemporaryDir& d) { return sparseFile(d, qint64(257) << 20); },
+         "Is larger than 256 MiB, more than any input can be"},
     };
     return list;
 }
@@ -188,12 +226,14 @@ TEST_P(ReadFaultTableTest, ReportsThePathAndChangesNothing) {
     const auto& [reader, fault] = GetParam();
     QTemporaryDir dir;
     const QString path = fault.prepare(dir);
-    const QString expected = QStringLiteral("Cannot open file \"") + path + "\". ";
+    const QString expected =
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromUtf8(fault.reason));
     const auto refusedWithThePath = [&] {
         try {
             reader.read(path);
         } catch (const grave::Error& e) {
-            return e.message().startsWith(expected);
+            EXPECT_EQ(e.message(), expected);
+            return e.message() == expected;
         }
         return false;
     };

@@ -204,31 +204,6 @@ TEST(SubsStripTest, RewriteKeepsTheFileSizeAndAFailureKeepsTheFile) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.RGB"))));
 }
 
-TEST(SubsStripTest, UnreadableFileLeavesTheBitmapAlone) {
-    QTemporaryDir dir;
-    TBitmap32 bitmap = grave::test::patternBitmap(3, 2);
-    const TBitmap32 before = bitmap;
-    try {
-        grave::loadSubsFile(dir.filePath(QStringLiteral("missing.RGB")), bitmap);
-        FAIL() << "no error";
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file"))) << e.what();
-    }
-    EXPECT_EQ(bitmap, before);
-}
-
-TEST(SubsStripTest, FailedWriteLeavesTheStripAsItWas) {
-    QTemporaryDir dir;
-    const QString strip = dir.filePath(QStringLiteral("LOCKED.RGB"));
-    const QByteArray bytes = stripBytes(960 * 2 + 10);
-    writeBytes(strip, bytes);
-    grave::test::makeReadOnly(strip);
-    TBitmap32 picture(320, 2);
-    picture.Clear(Color32(1, 2, 3));
-    EXPECT_THROW(grave::saveSubsFile(picture, strip), grave::Error);
-    EXPECT_EQ(readBytes(strip), bytes);
-}
-
 TEST(SubsStripTest, WrongSizeMessageNamesTheStripSize) {
     TSubsSize size;
     size.Height = 48;

@@ -75,18 +75,6 @@ TEST(TimExportTest, WritesTheFileAndOnlyReadsTheArchive) {
     EXPECT_TRUE(archive.Bytes() == bytes);
 }
 
-TEST(TimExportTest, UnwritableFileIsReportedWithItsName) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("missing/page.tim"));
-    const PageArchive archive = PageArchive::FromBytes(makeArchiveBytes());
-    try {
-        exportTimFile(archive, 0, path);
-        ADD_FAILURE();
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(path)));
-    }
-}
-
 TEST(TimImportTest, ExportThenImportLeavesEveryByteUnchanged) {
     const QByteArray bytes = makeArchiveBytes(kPageArchiveSize + 99);
     PageArchive archive = PageArchive::FromBytes(bytes);
@@ -178,20 +166,6 @@ TEST(TimImportTest, ReadsTheFile) {
     PageArchive archive = PageArchive::FromBytes(bytes);
     importTimFile(archive, 13, path);
     EXPECT_TRUE(encodeTim(archive, 13) == encodeTim(source, 12));
-}
-
-TEST(TimImportTest, UnreadableFileIsReportedAndChangesNothing) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("missing.tim"));
-    const QByteArray bytes = makeArchiveBytes();
-    PageArchive archive = PageArchive::FromBytes(bytes);
-    try {
-        importTimFile(archive, 13, path);
-        ADD_FAILURE();
-    } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open file \"%1\".").arg(path)));
-    }
-    EXPECT_TRUE(archive.Bytes() == bytes);
 }
 
 }  // namespace

@@ -342,16 +342,14 @@ TEST_F(GlyphaneTest, HashMarkNeverEntersTheTextBox) {
     EXPECT_EQ(form->Document.PageImage(), rendered(form->Memo1->lines()));
 }
 
-TEST_F(GlyphaneTest, StoreDropsLeadingHashMarksWhateverTheirSource) {
-    // A line of the file with "#" inside reaches the box unchanged and may
-    // begin a screen line once wrapped; it is never stored as a header.
+// A line of the file with "#" inside reaches the box unchanged (and may
+// begin a screen line once wrapped; the document never stores it as a header).
+TEST_F(GlyphaneTest, HashMarkInsideALineOfTheFileReachesTheBox) {
     PageTexts texts;
     texts[0] = QStringList{QStringLiteral("A#B")};
     writeBytes(textTxt(), encodeTextFile(texts));
     start();
     EXPECT_EQ(form->Memo1->lines(), texts[0]);
-    form->Document.StoreText(0, {QStringLiteral("##A"), QStringLiteral("B#")});
-    EXPECT_EQ(form->Document.PageText(0), QStringList({QStringLiteral("A"), QStringLiteral("B#")}));
 }
 
 TEST_F(GlyphaneTest, WritePageAsksThenWritesTheRenderedPageAndShowsIt) {
@@ -385,11 +383,6 @@ TEST_F(GlyphaneTest, WritePageSaysHowManyPixelsThePaletteLacked) {
     click(form->Button3, true);
     // Glyph A is 5 x 15 pixels cycling through greys 1 to 3: 25 of them are grey 3.
     EXPECT_EQ(plain(), QStringList{paletteMissMessage(25)});
-    EXPECT_EQ(paletteMissMessage(25),
-              QStringLiteral("25 pixels had a colour that this page's palette lacks and were "
-                             "written as colour 0."));
-    EXPECT_TRUE(paletteMissMessage(1).startsWith(QStringLiteral("1 pixel had")));
-    EXPECT_TRUE(paletteMissMessage(0).isEmpty());
 }
 
 TEST_F(GlyphaneTest, FailedArchiveWriteLeavesMemoryAndTheRightSideAsTheFileIs) {

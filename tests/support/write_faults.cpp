@@ -1,5 +1,6 @@
 #include "write_faults.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <QDir>
@@ -19,7 +20,8 @@ const std::vector<WriteFault>& writeFaults() {
              writeBytes(p, old);
              makeReadOnly(p);
              return p;
-         }},
+         },
+         "The file is read-only", true},
         {"ReadOnlyFolder",
          [](const QTemporaryDir& d, const QByteArray& old) {
              QDir(d.path()).mkdir(QStringLiteral("ro"));
@@ -28,25 +30,35 @@ const std::vector<WriteFault>& writeFaults() {
              QFile::setPermissions(d.filePath(QStringLiteral("ro")),
                                    QFileDevice::ReadOwner | QFileDevice::ExeOwner);
              return p;
-         }},
+         },
+         "The folder is read-only", true},
         {"MissingFolder",
          [](const QTemporaryDir& d, const QByteArray&) {
              return d.filePath(QStringLiteral("missing/target"));
-         }},
+         },
+         "No such file or directory", false},
         {"DiskFull",
          [](const QTemporaryDir& d, const QByteArray& old) {
              const QString p = d.filePath(QStringLiteral("target"));
              writeBytes(p, old);
              return p;
          },
-         true},
+         "File too large", false, true},
         {"TargetIsAFolder",
          [](const QTemporaryDir& d, const QByteArray&) {
              QDir(d.path()).mkdir(QStringLiteral("target"));
              return d.filePath(QStringLiteral("target"));
-         }},
+         },
+         "Is a directory", true},
     };
     return faults;
+}
+
+const WriteFault& writeFault(std::string_view name) {
+    for (const WriteFault& fault : writeFaults())
+        if (name == fault.name) return fault;
+    ADD_FAILURE() << "no write fault " << name;
+    return writeFaults().front();
 }
 
 QString writeUnderFault(const WriteFault& fault, const std::function<void()>& write) {

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace grave::test {
@@ -14,6 +15,11 @@ namespace grave::test {
 struct WriteFault {
     const char* name;
     std::function<QString(const QTemporaryDir& dir, const QByteArray& oldBytes)> prepare;
+    // The reason the message gives after the path.
+    const char* reason;
+    // Refused by checkWritable, before a byte is written; the others fail
+    // only while writing.
+    bool refusedBeforeWriting;
     bool diskFull = false;  // the write runs under a tiny file size limit
 };
 inline void PrintTo(const WriteFault& f, std::ostream* os) {
@@ -23,6 +29,8 @@ inline void PrintTo(const WriteFault& f, std::ostream* os) {
 // Read-only target, read-only folder, missing folder, full disk, a folder
 // where the file should be.
 const std::vector<WriteFault>& writeFaults();
+// The fault of that name.
+const WriteFault& writeFault(std::string_view name);
 
 // Runs `write` under `fault` and returns the message of the grave::Error it
 // threw, or an empty string when it threw none.
