@@ -18,6 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Framewick"));
     QApplication::setApplicationVersion(QStringLiteral(GRAVE_VERSION_STRING));
+    // Lets a Wayland desktop tie the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("gravemoor-framewick"));
     const grave::ProgramCommandLine line = parseFramewickCommandLine(QCoreApplication::arguments());
     if (line.exit) return grave::printCommandLineAnswer(line);
     QApplication::setFont(grave::ui::formFont());
