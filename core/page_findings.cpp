@@ -1,6 +1,7 @@
 #include "page_findings.h"
 
 #include <algorithm>
+#include <array>
 
 #include "bitmap_font.h"
 
@@ -41,21 +42,29 @@ std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const Bit
 }
 
 qint64 countPaletteMisses(const TBitmap32& image, const PagePalette& palette) {
-    // A rendered page is mostly long runs of one colour, so the last answer
-    // is kept.
-    qint64 misses = 0;
+    // A rendered page is mostly long runs of black, and its glyphs use few
+    // colours: runs are counted whole, and each colour's answer is kept in a
+    // small table so the palette is searched about once a colour.
+    struct Known {
+        TColor32 colour = 0;
+        bool known = false, missing = false;
+    };
+    std::array<Known, 256> known{};
+    const auto missing = [&](TColor32 c) {
+        const TColor32 rgb = c & kRgb;
+        Known& k = known[(rgb ^ (rgb >> 8) ^ (rgb >> 16)) & 0xFF];
+        if (!k.known || k.colour != rgb) k = {rgb, true, !inPalette(rgb, palette)};
+        return k.missing;
+    };
     const TColor32* pixel = image.Bits();
-    const qint64 count = qint64(image.PixelCount());
-    if (count == 0) return 0;
-    TColor32 last = pixel[0];
-    bool lastMissing = !inPalette(last, palette);
-    for (qint64 i = 0; i < count; ++i) {
-        const TColor32 c = pixel[i];
-        if (((c ^ last) & kRgb) != 0) {
-            last = c;
-            lastMissing = !inPalette(c, palette);
-        }
-        misses += lastMissing;
+    const TColor32* const end = pixel + image.PixelCount();
+    qint64 misses = 0;
+    while (pixel != end) {
+        const TColor32 c = *pixel;
+        const TColor32* run = pixel + 1;
+        while (run != end && *run == c) ++run;
+        if (missing(c)) misses += run - pixel;
+        pixel = run;
     }
     return misses;
 }

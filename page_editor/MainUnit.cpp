@@ -495,10 +495,14 @@ void TMainForm::refreshFindings(const QStringList& lines) {
     const int page = Document.CurrentPage();
     std::vector<grave::Finding> findings = grave::checkBoxLines(
         page, lines, Document.Font(), Document.PageImage(), Document.PixStream().Palette(page));
-    std::vector<PageTextBox::LinePlace> places;
-    const QStringList shown = Memo1->lines(&places);
-    // The marks follow the box even when `lines` came from elsewhere.
-    TextMarks->setMarks(grave::textMarks(findings, shown), places);
+    // Every caller renders the box's own lines; where they stand in its
+    // blocks is needed only when there is something to mark or unmark.
+    const std::vector<grave::TextMark> marks = grave::textMarks(findings, lines);
+    if (!marks.empty() || TextMarks->hasMarks()) {
+        std::vector<PageTextBox::LinePlace> places;
+        const QStringList shown = Memo1->lines(&places);
+        TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings, shown), places);
+    }
     Findings->setFindings(std::move(findings));
 }
 

@@ -1,6 +1,7 @@
 #include "page_findings_model.h"
 
 #include <QColor>
+#include <utility>
 
 #include "page_findings.h"
 
@@ -26,9 +27,26 @@ QColor kindColour(grave::FindingKind kind) {
 
 bool PageFindingsModel::setFindings(std::vector<grave::Finding> findings) {
     if (grave::sameFindings(findings, findings_)) return false;
-    beginResetModel();
-    findings_ = std::move(findings);
-    endResetModel();
+    const auto sameRow = [&](std::size_t i) {
+        return findings[i].line == findings_[i].line && findings[i].message == findings_[i].message;
+    };
+    bool sameRows = findings.size() == findings_.size() && !findings.empty();
+    for (std::size_t i = 0; sameRows && i < findings.size(); ++i) sameRows = sameRow(i);
+    // A row whose words change may take another height.
+    if (!sameRows) {
+        beginResetModel();
+        findings_ = std::move(findings);
+        endResetModel();
+        return true;
+    }
+    // Typing mostly moves a finding along its line: the rows read the same,
+    // and only those whose place changed are told.
+    std::vector<grave::Finding> before = std::exchange(findings_, std::move(findings));
+    for (std::size_t i = 0; i < findings_.size(); ++i) {
+        if (grave::sameFindings({before[i]}, {findings_[i]})) continue;
+        const QModelIndex row = index(int(i));
+        emit dataChanged(row, row);
+    }
     return true;
 }
 

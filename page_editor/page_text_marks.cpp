@@ -1,11 +1,41 @@
 #include "page_text_marks.h"
 
 #include <QColor>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
 
-PageTextMarks::PageTextMarks(PageTextBox* box) : QSyntaxHighlighter(box->document()) {}
+PageTextMarks::PageTextMarks(PageTextBox* box) : QSyntaxHighlighter(static_cast<QObject*>(box)) {
+    // Connected before the highlighter itself, so that an edit moves the
+    // marks before the edited block is formatted.
+    connect(box->document(), &QTextDocument::contentsChange, this, &PageTextMarks::followEdit);
+    setDocument(box->document());
+    blockCount_ = document()->blockCount();
+}
+
+void PageTextMarks::followEdit(int position, int removed, int added) {
+    // Typing inside one block moves the marks after it along, as the check
+    // would; the next setMarks then finds them in place and need not format
+    // the block again, which would repaint the whole box. Anything else is
+    // left to setMarks.
+    const int blockCount = document()->blockCount();
+    const bool sameBlocks = blockCount == blockCount_;
+    blockCount_ = blockCount;
+    const QTextBlock block = document()->findBlock(position);
+    if (!sameBlocks || !block.isValid() || std::size_t(block.blockNumber()) >= blocks_.size() ||
+        !block.contains(position + added))
+        return;
+    const int at = position - block.position();
+    const int shift = added - removed;
+    for (BlockMark& mark : blocks_[std::size_t(block.blockNumber())]) {
+        if (mark.start >= at + removed)
+            mark.start += shift;
+        else if (mark.kind == grave::TextMarkKind::PastLast && at >= mark.start &&
+                 at <= mark.start + mark.length)
+            mark.length = std::max(0, mark.length + shift);
+    }
+}
 
 void PageTextMarks::setMarks(const std::vector<grave::TextMark>& marks,
                              const std::vector<PageTextBox::LinePlace>& places) {
@@ -21,6 +51,11 @@ void PageTextMarks::setMarks(const std::vector<grave::TextMark>& marks,
     // again, so those whose marks are unchanged are left alone: typing on a
     // clean page formats nothing.
     std::swap(blocks_, blocks);
+    hasMarks_ = !marks.empty();
+    blockCount_ = document()->blockCount();
+    // Formatting a block again says the document's contents changed, though
+    // its text has not; the box's owner would take it for an edit.
+    const QSignalBlocker quiet(document());
     const std::vector<BlockMark> none;
     for (std::size_t i = 0; i < std::max(blocks.size(), blocks_.size()); ++i) {
         const std::vector<BlockMark>& before = i < blocks.size() ? blocks[i] : none;

@@ -20,10 +20,14 @@ class PageTextMarks : public QSyntaxHighlighter {
     void setMarks(const std::vector<grave::TextMark>& marks,
                   const std::vector<PageTextBox::LinePlace>& places);
 
+    bool hasMarks() const { return hasMarks_; }
+
   protected:
     void highlightBlock(const QString& text) override;
 
   private:
+    void followEdit(int position, int removed, int added);
+
     struct BlockMark {
         int start = 0;
         int length = 0;
@@ -32,4 +36,6 @@ class PageTextMarks : public QSyntaxHighlighter {
     };
     // By block number.
     std::vector<std::vector<BlockMark>> blocks_;
+    bool hasMarks_ = false;
+    int blockCount_ = 0;
 };

@@ -167,10 +167,21 @@ TEST_F(GlyphaneFindingsTest, MarksFormatTheBoxWithoutChangingItsLines) {
     const auto formats = [&](int block) {
         return form->Memo1->document()->findBlockByNumber(block).layout()->formats();
     };
-    QList<int> underlined;
-    for (const QTextLayout::FormatRange& r : formats(0))
-        if (r.format.underlineStyle() == QTextCharFormat::WaveUnderline) underlined << r.start;
-    EXPECT_EQ(underlined, QList<int>({1, 4}));
+    const auto underlined = [&] {
+        QList<int> starts;
+        for (const QTextLayout::FormatRange& r : formats(0))
+            if (r.format.underlineStyle() == QTextCharFormat::WaveUnderline) starts << r.start;
+        return starts;
+    };
+    EXPECT_EQ(underlined(), QList<int>({1, 4}));
+    // Typing before them moves the marks along with the letters.
+    QTextCursor start(form->Memo1->document());
+    start.insertText(QStringLiteral("BB"));
+    EXPECT_EQ(underlined(), QList<int>({3, 6}));
+    start.deletePreviousChar();
+    EXPECT_EQ(underlined(), QList<int>({2, 5}));
+    start.deletePreviousChar();
+    EXPECT_EQ(underlined(), QList<int>({1, 4}));
     const QList<QTextLayout::FormatRange> cut = formats(1);
     ASSERT_EQ(cut.size(), 1);
     EXPECT_EQ(kCutLine.mid(cut[0].start, cut[0].length), QStringLiteral("BA"));
