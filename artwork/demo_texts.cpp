@@ -18,12 +18,14 @@ PageTexts demoTexts() {
         QStringLiteral("*Being an account of the graves"),
         QStringLiteral("*of Gravemoor and who lie there"),
         QString(),
-        QStringLiteral("+kept by Edda Marrow"),
+        // A right-aligned line ends one column past the text area; these end
+        // in a space so that the last column of their last letter shows.
+        QStringLiteral("+kept by Edda Marrow "),
     };
     texts[1] = {
         demoLongLine(),
         QStringLiteral("I shut it and said nothing."),
-        QStringLiteral("+Edda"),
+        QStringLiteral("+Edda "),
     };
     texts[2] = {
         QStringLiteral("*Дневник смотрителя"),
@@ -32,7 +34,7 @@ PageTexts demoTexts() {
         QStringLiteral("осенью. Ёж под часовней не"),
         QStringLiteral("спит: шуршит, ищет щель в"),
         QStringLiteral("съеденной плите."),
-        QStringLiteral("+Эдда"),
+        QStringLiteral("+Эдда "),
     };
     texts[3] = {
         QStringLiteral("Row one: Aldous Fenn, miller,"),

@@ -7,7 +7,10 @@ namespace grave::demo {
 // Replacement texts for a handful of pages, every character in the demo
 // font: centred and right-aligned lines, an empty line inside a page, a line
 // the editor's text box wraps, Cyrillic and Latin-1 letters, a page of 12
-// full lines, and text on every page that lacks a font colour.
+// full lines, and text on every page that lacks a font colour. gravetool
+// check finds nothing in them but the long line, which the text file keeps
+// as one line wider than the page, and (with the archive) the colours of
+// the pages that lack one.
 PageTexts demoTexts();
 
 // The line the page editor's text box has to wrap.

@@ -1,5 +1,5 @@
 // Draws the pictures the programs carry (About logo, Framewick's start
-// picture) and the demo files a newcomer without the game disc can open:
+// picture, both programs' menu icons) and the demo files a newcomer without the game disc can open:
 // Framewick's subtitle strip, and for Glyphane a page archive, its bitmap
 // font and sample texts. Run by the build; needs no display.
 //
@@ -16,6 +16,7 @@
 #include <QRadialGradient>
 #include <QTextStream>
 
+#include "app_icons.h"
 #include "bitmap32.h"
 #include "demo_font.h"
 #include "demo_pages.h"
@@ -167,7 +168,7 @@ int usage() {
                        .arg(p.entry);
     QTextStream(stderr)
         << "Usage: make_artwork logo|splash|demo-strip|demo-archive|demo-texts OUT\n"
-           "       make_artwork demo-font OUTDIR\n"
+           "       make_artwork demo-font|icons OUTDIR\n"
            "The demo archive's pages that lack one of the font's colours:\n"
         << lacking;
     return 2;
@@ -194,6 +195,8 @@ int main(int argc, char* argv[]) {
             grave::writeFileSafely(args[1], sampleTexts());
         else if (args[0] == QStringLiteral("demo-font"))
             grave::demo::writeDemoFont(args[1]);
+        else if (args[0] == QStringLiteral("icons"))
+            grave::demo::writeAppIcons(args[1]);
         else
             return usage();
     } catch (const grave::Error& e) {

@@ -1,5 +1,6 @@
 // gravetool as users run it, whole process: the check of a full text file
-// beside the render of the same pages, and PNG output beside BMP output and
+// beside the render of the same pages, the fit of the demo texts beside
+// their check, and PNG output beside BMP output and
 // beside ImageMagick's convert on the same page (skipped without it).
 #include <benchmark/benchmark.h>
 
@@ -129,6 +130,28 @@ void BM_ProcessRenderOut(benchmark::State& state) {
              scratchPath(QStringLiteral("rendered")), f.archive});
 }
 
+// The demo set's sample texts and font, as the build draws them.
+const QString kDemoTexts = QStringLiteral(GRAVE_BENCH_DEMO_DIR "/sample-texts.txt");
+const QString kDemoFont = QStringLiteral(GRAVE_BENCH_DEMO_FONT_DIR);
+
+// The baseline of the fit: the check of the same texts.
+void BM_ProcessCheckDemoTexts(benchmark::State& state) {
+    runEach(state, kTool, {"check", "--font", kDemoFont, "--texts", kDemoTexts});
+}
+
+// The fit breaks the demo's long line and rewrites the file safely; each run
+// starts again from the texts as drawn, copied outside the timing.
+void BM_ProcessFitDemoTexts(benchmark::State& state) {
+    const QByteArray original = grave::readWholeFile(kDemoTexts);
+    const QString texts = scratchPath(QStringLiteral("fit-texts.txt"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        grave::writeFileSafely(texts, original);
+        state.ResumeTiming();
+        if (!runProcess(kTool, {"fit", "--font", kDemoFont, "--texts", texts}, state)) return;
+    }
+}
+
 void convertPage(benchmark::State& state, const QString& program, const QString& out) {
     const Fixture& f = fixture();
     const QStringList args =
@@ -174,6 +197,8 @@ void BM_ProcessPageExportAllBmp(benchmark::State& state) {
 BENCHMARK(BM_ProcessCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckWithArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessRenderOut)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessCheckDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessFitDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessConvertPagePng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessConvertPageBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessImageMagickConvertPagePng)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -37,7 +37,10 @@ BitmapFont loadBitmapFontFolder(const QString& folder, QStringList& missing) {
     return font;
 }
 
-BitmapFont loadBitmapFontFolder(const QString& folder, std::vector<MissingGlyphFile>& missing) {
+namespace {
+
+BitmapFont loadFolder(const QString& folder, std::vector<MissingGlyphFile>& missing,
+                      bool listUnreadable) {
     const QString fontDir = folder + QLatin1Char('/');
     const QString tablePath = fontDir + QStringLiteral("font.txt");
     if (!QFileInfo(tablePath).isFile()) throw FontTableMissing(tablePath);
@@ -51,12 +54,39 @@ BitmapFont loadBitmapFontFolder(const QString& folder, std::vector<MissingGlyphF
         QString relative = name;
         relative.replace(u'\\', u'/');
         const QString path = fontDir + relative;
-        if (QFileInfo(path).isFile())
+        if (!QFileInfo(path).isFile()) {
+            missing.push_back({name, prefs.EntryLine(i), {}});
+            continue;
+        }
+        try {
             glyphs[std::size_t(i)].LoadFromFile(path);
-        else
-            missing.push_back({name, prefs.EntryLine(i)});
+        } catch (const Error& e) {
+            if (!listUnreadable) throw;
+            glyphs[std::size_t(i)] = TBitmap32();
+            missing.push_back({name, prefs.EntryLine(i), e.message()});
+        }
     }
     return BitmapFont(std::move(prefs), std::move(glyphs));
+}
+
+}  // namespace
+
+BitmapFont loadBitmapFontFolder(const QString& folder, std::vector<MissingGlyphFile>& missing) {
+    return loadFolder(folder, missing, false);
+}
+
+QString glyphFileUnreadableMessage(const QString& name, const QString& reason) {
+    return QStringLiteral("File ") + name + QStringLiteral(" cannot be read: ") + reason;
+}
+
+BitmapFont loadEditorFont(const QString& appDir, QStringList& problems) {
+    std::vector<MissingGlyphFile> files;
+    BitmapFont font = loadFolder(fontFolder(appDir), files, true);
+    for (const MissingGlyphFile& file : files)
+        problems.append(file.unreadable.isEmpty()
+                            ? glyphFileNotFoundMessage(file.name)
+                            : glyphFileUnreadableMessage(file.name, file.unreadable));
+    return font;
 }
 
 }  // namespace grave

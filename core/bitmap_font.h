@@ -23,10 +23,12 @@ class FontTableMissing : public Error {
 };
 
 // A glyph file the character table names but the font folder lacks, with
-// the table line that names it (counted from 1).
+// the table line that names it (counted from 1). When the file is there but
+// cannot be read as a picture, `unreadable` holds the reason.
 struct MissingGlyphFile {
     QString name;
     int line = 0;
+    QString unreadable;
 };
 
 // The bitmap font: the character table and one glyph image per table entry,
@@ -66,5 +68,13 @@ QString glyphFileNotFoundMessage(const QString& name);
 
 // The page editor's font: loadBitmapFontFolder(fontFolder(appDir), missing).
 BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing);
+
+// The font as the page editor starts with it: like loadBitmapFont, but a
+// glyph file that is there and cannot be read is no reason to stop either.
+// It too leaves an empty glyph and adds a line to `problems`,
+// "File <name> cannot be read: <reason>", in entry order among the missing.
+BitmapFont loadEditorFont(const QString& appDir, QStringList& problems);
+// "File <name> cannot be read: <reason>"
+QString glyphFileUnreadableMessage(const QString& name, const QString& reason);
 
 }  // namespace grave

@@ -34,8 +34,10 @@ struct Finding {
     QString message;
     FindingKind kind = FindingKind::FileFault;
     // The span in the line's text (UTF-16 indexes, the alignment marks
-    // counted): the missing character, or the part of a cut line that does
-    // not show. column -1: the whole line, or no line.
+    // counted): the missing character (both halves of a surrogate pair), the
+    // characters of a cut line whose drawn pixels are cut (of a line cut at
+    // both ends, those at its end), or the letter whose last column a
+    // right-aligned line loses. column -1: the whole line, or no line.
     int column = -1;
     int length = 0;
 };

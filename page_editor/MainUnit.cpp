@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "AboutUnit.h"
+#include "close_on_signals.h"
 #include "dialogs.h"
 #include "error.h"
 #include "form_style.h"
@@ -82,7 +83,24 @@ std::optional<QAbstractSlider::SliderAction> scrollKeyAction(int key) {
 
 }  // namespace
 
-TMainForm::TMainForm(const QString& appDir, QWidget* parent)
+grave::ProgramCommandLine parseGlyphaneCommandLine(const QStringList& arguments) {
+    return grave::parseProgramCommandLine(
+        arguments, QStringLiteral("Glyphane"), QStringLiteral("ARCHIVE"),
+        QStringLiteral("Usage: Glyphane [ARCHIVE]\n"
+                       "\n"
+                       "Edit the page texts of Gravemoor's page archive (ZERAD.PIX) and write the\n"
+                       "pages rendered from them into it.\n"
+                       "\n"
+                       "  ARCHIVE         The page archive to open. Without it, or when it cannot\n"
+                       "                  be read, Glyphane asks for one.\n"
+                       "  -h, --help      Show this text.\n"
+                       "  -v, --version   Show the version.\n"
+                       "\n"
+                       "The font (font/font.txt) and the page texts (text.txt) are kept in the\n"
+                       "program's folder; only one Glyphane at a time runs on it.\n"));
+}
+
+TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* parent)
     : QWidget(parent),
       SaveDialog1(FileDialogKind::Save, QStringLiteral("BitMap|*.bmp"), QStringLiteral("bmp")),
       SaveDialog2(FileDialogKind::Save, QStringLiteral("PlayStation TIM|*.tim"),
@@ -93,7 +111,8 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent)
       OpenDialog3(FileDialogKind::Open, QStringLiteral("Playstation TIM|*.tim"),
                   QStringLiteral("tim")),
       OpenPIXDialog(FileDialogKind::Open, QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")),
-      AppDir(appDir) {
+      AppDir(appDir),
+      ArchiveArgument(archive) {
     setWindowTitle(QString::fromLatin1(GlyphaneTitle));
     setFont(grave::ui::formFont());
     setFixedSize(1081, 656);
@@ -162,82 +181,119 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent)
 
     grave::ui::centreOnScreen(*this);
     Memo1->layOutNow();
-    grave::ui::runHandler(this, [this] { FormCreate(); });
-    // Nothing may run without an archive, whatever stopped start-up.
-    if (!Document.HasArchive()) Terminated = true;
+    bool finished = false;
+    grave::ui::runHandler(this, [&] {
+        FormCreate();
+        finished = true;
+    });
+    // Nothing may run without an archive, whatever stopped start-up; a
+    // failure that stopped it is the program's, not the user's choice.
+    if (!Document.HasArchive()) {
+        if (!finished) ExitCode = 1;
+        Terminated = true;
+    }
+    // A window that will not run leaves text.txt to the next one at once.
+    if (Terminated) Session.Release();
 }
 
 QString TMainForm::TextFileName() const {
-    return QDir(AppDir).filePath(QStringLiteral("text.txt"));
+    return Session.TextFileName();
 }
 
 void TMainForm::FormCreate() {
+    // A termination signal cancels the dialog on show and ends start-up at
+    // the next step.
+    const auto stopped = [this] {
+        if (grave::ui::terminationRequested()) Terminated = true;
+        return Terminated;
+    };
     loadFont();
-    if (Terminated) return;
+    if (stopped()) return;
+    claimTextFile();
+    if (stopped()) return;
     openArchive();
-    if (Terminated) return;
+    if (stopped()) return;
     Document.SetCurrentPage(0);
     LoadFileFromSrc(Document.CurrentPage());
     loadPageTexts();
 }
 
 void TMainForm::loadFont() {
-    QStringList missing;
-    try {
-        Document.SetFont(grave::loadBitmapFont(AppDir, missing));
-    } catch (const grave::FontTableMissing& e) {
-        grave::ui::showMessage(this, e.message());
+    const grave::FontOutcome font = Session.LoadFont();
+    if (font.result == grave::FontOutcome::Result::TableMissing) {
+        grave::ui::showMessage(this, font.message);
         Terminated = true;
+        ExitCode = 1;
         return;
     }
-    // One box for all of them rather than one box per file.
-    if (!missing.isEmpty()) grave::ui::showMessage(this, missing.join(QLatin1Char('\n')));
+    // One box for all glyph files missing or unreadable.
+    if (!font.message.isEmpty()) grave::ui::showMessage(this, font.message);
+}
+
+void TMainForm::claimTextFile() {
+    const grave::TextFileOutcome claim = Session.ClaimTextFile();
+    switch (claim.result) {
+        case grave::TextFileOutcome::Result::Kept:
+            return;
+        case grave::TextFileOutcome::Result::NotWritable:
+            // Once here, rather than at every page change.
+            grave::ui::showMessage(this, claim.message);
+            return;
+        case grave::TextFileOutcome::Result::InUse:
+            grave::ui::showMessage(this, claim.message);
+            Terminated = true;
+            ExitCode = 1;
+            return;
+    }
 }
 
 void TMainForm::openArchive() {
+    // The archive named on the command line spares the dialog; one that
+    // cannot be read is named with the reason, and the dialog starts there.
+    if (!ArchiveArgument.isEmpty()) {
+        const QString path = QFileInfo(ArchiveArgument).absoluteFilePath();
+        const grave::ArchiveOutcome outcome = Session.OpenArchive(path);
+        if (outcome.result == grave::ArchiveOutcome::Result::Opened) return;
+        grave::ui::showError(this, outcome.message);
+        OpenPIXDialog.FileName = path;
+    }
     // An archive that cannot be read is named with the reason, and the
     // dialog comes back; only a cancel ends the program.
     for (;;) {
-        if (!OpenPIXDialog.Execute(this)) {
+        if (grave::ui::terminationRequested() || !OpenPIXDialog.Execute(this)) {
             Terminated = true;
             return;
         }
-        try {
-            Document.OpenArchive(OpenPIXDialog.FileName);
-            return;
-        } catch (const grave::Error& e) {
-            grave::ui::showError(this, e.message());
-        }
+        const grave::ArchiveOutcome outcome = Session.OpenArchive(OpenPIXDialog.FileName);
+        if (outcome.result == grave::ArchiveOutcome::Result::Opened) return;
+        grave::ui::showError(this, outcome.message);
     }
 }
 
 void TMainForm::loadPageTexts() {
-    const QString path = TextFileName();
-    if (!QFileInfo(path).isFile()) return;
-    try {
-        LoadText(path);
-    } catch (const grave::Error& e) {
-        // The next page change or close writes the empty store over
-        // text.txt, so what could not be read is first kept aside.
-        QString message = grave::ui::errorBoxText(e.message());
-        try {
-            const QString copy = grave::keepUnreadableFile(path, QDateTime::currentDateTime());
-            message += QStringLiteral(
-                           " The file was copied to \"%1\"; text.txt will be written "
-                           "anew at the next page change or close")
-                           .arg(QDir::toNativeSeparators(copy));
-        } catch (const grave::Error& copyError) {
-            message += QStringLiteral(" It could not be copied aside: ") +
-                       grave::ui::errorBoxText(copyError.message()) +
-                       QStringLiteral(" Copy it yourself before you change page or close");
-        }
-        grave::ui::showError(this, message);
+    const grave::TextsOutcome texts = Session.LoadTexts();
+    switch (texts.result) {
+        case grave::TextsOutcome::Result::Absent:
+            return;
+        case grave::TextsOutcome::Result::Loaded:
+            showMemoLines(Document.PageText(Document.CurrentPage()));
+            MakeFileImage(Memo1->lines());
+            return;
+        case grave::TextsOutcome::Result::Unreadable:
+            grave::ui::showError(this, texts.message);
+            return;
     }
 }
 
-void TMainForm::FormClose() {
-    StoreMemo();
-    Document.SaveTexts(TextFileName());
+bool TMainForm::FormClose() {
+    const grave::CloseOutcome outcome = Session.Close(Memo1->lines());
+    if (outcome.result == grave::CloseOutcome::Result::WriteFailed)
+        grave::ui::showError(this, outcome.message);
+    // A user who cannot remove the cause must still be able to leave.
+    const bool close =
+        outcome.question.isEmpty() || grave::ui::confirmDefaultNo(this, outcome.question);
+    if (close) Session.Release();
+    return close;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -245,16 +301,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    bool saved = false;
-    grave::ui::runHandler(this, [&] {
-        FormClose();
-        saved = true;
-    });
-    // A user who cannot remove the cause must still be able to leave.
-    if (saved ||
-        grave::ui::confirmDefaultNo(
-            this, QStringLiteral("The page texts could not be written to text.txt. Close anyway "
-                                 "and lose what was typed since text.txt was last written?")))
+    bool close = false;
+    grave::ui::runHandler(this, [&] { close = FormClose(); });
+    if (close)
         event->accept();
     else
         event->ignore();
@@ -318,7 +367,7 @@ void TMainForm::ScrollBar1Change() {
     // The texts are on disk before the page changes; if they cannot be
     // written, everything but the bar stays on the page being left.
     StoreMemo();
-    Document.SaveTexts(TextFileName());
+    Session.WriteTextFile();
     const int page = ScrollBar1->value();
     Document.SetCurrentPage(page);
     Document.ClearPageImage();
@@ -334,8 +383,10 @@ void TMainForm::ScrollBar1Change() {
 void TMainForm::Button1Click() {
     // Stored even when the dialog is then cancelled.
     StoreMemo();
+    SaveDialog3.Suggest(grave::suggestedTextFile(Document.PixFileName()));
     if (!SaveDialog3.Execute(this)) return;
     SaveText(SaveDialog3.FileName);
+    Session.TextsSavedElsewhere();
 }
 
 void TMainForm::Button2Click() {
@@ -363,6 +414,8 @@ void TMainForm::Button4Click() {
 }
 
 void TMainForm::Button5Click() {
+    SaveDialog1.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
+                                                 QStringLiteral("bmp")));
     if (!SaveDialog1.Execute(this)) return;
     Document.PageImage().SaveToFile(SaveDialog1.FileName);
 }
@@ -385,11 +438,15 @@ void TMainForm::Button6Click() {
 }
 
 void TMainForm::Button7Click() {
+    SaveDialog1.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
+                                                 QStringLiteral("bmp")));
     if (!SaveDialog1.Execute(this)) return;
     Document.SourceImage().SaveToFile(SaveDialog1.FileName);
 }
 
 void TMainForm::Button8Click() {
+    SaveDialog2.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
+                                                 QStringLiteral("tim")));
     if (!SaveDialog2.Execute(this)) return;
     ExportFileTim(Document.CurrentPage(), SaveDialog2.FileName);
 }

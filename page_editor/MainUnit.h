@@ -4,9 +4,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "editor_session.h"
 #include "file_dialog.h"
 #include "page_document.h"
 #include "paint_box32.h"
+#include "program_command_line.h"
 
 class QAction;
 class QCloseEvent;
@@ -23,17 +25,24 @@ class TAboutForm;
 // Window caption, application title and the About dialog's title.
 inline constexpr char GlyphaneTitle[] = "Gravemoor PSX ZERAD.PIX Editor";
 
+// Glyphane's command line (arguments as QCoreApplication gives them):
+// [ARCHIVE], --help, --version.
+grave::ProgramCommandLine parseGlyphaneCommandLine(const QStringList& arguments);
+
 // Glyphane's one window: a page of the archive as rendered from its text on
 // the left and as the archive holds it on the right, the text box, and the
-// commands that exchange pages and texts. The work is done by Document; the
-// handlers only ask, call and show.
+// commands that exchange pages and texts. The work is done by Document, and
+// start-up and close by Session; the handlers only ask, call and show.
 class TMainForm : public QWidget {
     Q_OBJECT
   public:
     // Runs start-up with `appDir` as the program's folder: the font beside
-    // it, then the archive dialog, then text.txt beside it. When start-up
-    // ends the program, Terminated is true and the window is not to be shown.
-    explicit TMainForm(const QString& appDir, QWidget* parent = nullptr);
+    // it, the claim on text.txt, then the archive (`archive` when it names
+    // one that can be read, else the archive dialog), then text.txt. When
+    // start-up ends the program, Terminated is true, ExitCode says how it
+    // ended, and the window is not to be shown.
+    explicit TMainForm(const QString& appDir, const QString& archive = QString(),
+                       QWidget* parent = nullptr);
 
     QLabel* Label1;
     TPaintBox32* PreviewBox;
@@ -74,15 +83,25 @@ class TMainForm : public QWidget {
     // The program's folder, without a trailing separator.
     const QString AppDir;
     grave::PageDocument Document;
-    // Start-up asked for the end of the program (font table missing, archive
-    // dialog cancelled, or a failure before an archive was open).
+    // Start-up and close without widgets; holds the claim on text.txt for
+    // as long as this window lives.
+    grave::EditorSession Session{Document, AppDir};
+    // The archive named on the command line; empty for none.
+    const QString ArchiveArgument;
+    // Start-up asked for the end of the program (font table missing, another
+    // Glyphane on the folder, archive dialog cancelled, or a failure before
+    // an archive was open).
     bool Terminated = false;
+    // The program's exit code when Terminated: 0 for a cancel, 1 when it
+    // could not run.
+    int ExitCode = 0;
     // The About dialog, created by the program after this window.
     TAboutForm* AboutForm = nullptr;
 
     void FormCreate();
-    // Stores the text box and writes text.txt; throws when it cannot.
-    void FormClose();
+    // Stores the text box and writes text.txt, or asks whether to close
+    // without. Returns whether the window may close.
+    bool FormClose();
 
     void ScrollBar1Change();
     // Replaces a typed "#" by no character (a null Key).
@@ -125,6 +144,7 @@ class TMainForm : public QWidget {
 
   private:
     void loadFont();
+    void claimTextFile();
     void openArchive();
     void loadPageTexts();
     void showMemoLines(const QStringList& lines);

@@ -44,7 +44,20 @@ TBitmap32 splashPicture() {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+grave::ProgramCommandLine parseFramewickCommandLine(const QStringList& arguments) {
+    return grave::parseProgramCommandLine(
+        arguments, QStringLiteral("Framewick"), QStringLiteral("STRIP"),
+        QStringLiteral("Usage: Framewick [STRIP]\n"
+                       "\n"
+                       "Show a Gravemoor movie subtitle strip (*.RGB), export it as a BMP and\n"
+                       "write an edited BMP of the same size back into the strip.\n"
+                       "\n"
+                       "  STRIP           The strip to open at start.\n"
+                       "  -h, --help      Show this text.\n"
+                       "  -v, --version   Show the version.\n"));
+}
+
+TMainForm::TMainForm(const QString& strip, QWidget* parent)
     : QWidget(parent),
       OpenDialog1(FileDialogKind::Open, QStringLiteral("Gravemoor movie subs|*.RGB")),
       SaveDialog1(FileDialogKind::Save, QStringLiteral("Bitmap|*.bmp"), QStringLiteral("bmp")),
@@ -90,6 +103,8 @@ TMainForm::TMainForm(QWidget* parent)
 
     grave::ui::centreOnScreen(*this);
     grave::ui::runHandler(this, [this] { FormCreate(); });
+    if (!strip.isEmpty())
+        grave::ui::runHandler(this, [&] { OpenStrip(QFileInfo(strip).absoluteFilePath()); });
 }
 
 void TMainForm::FormCreate() {
@@ -99,10 +114,13 @@ void TMainForm::FormCreate() {
 
 void TMainForm::Button1Click() {
     if (!OpenDialog1.Execute(this)) return;
-    const QString fileName = OpenDialog1.FileName;
-    OpenSubs(fileName);
+    OpenStrip(OpenDialog1.FileName);
+}
+
+void TMainForm::OpenStrip(const QString& FileName) {
+    OpenSubs(FileName);
     // Only a strip that was read becomes the one Import writes to.
-    SubsFileName = fileName;
+    SubsFileName = FileName;
     Button2->setEnabled(true);
     Button3->setEnabled(true);
     SubsScrollBox->verticalScrollBar()->setValue(0);

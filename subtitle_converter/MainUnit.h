@@ -6,6 +6,7 @@
 #include "bitmap32_list.h"
 #include "file_dialog.h"
 #include "paint_box32.h"
+#include "program_command_line.h"
 #include "subtitle_strip.h"
 
 class QPushButton;
@@ -15,12 +16,19 @@ class TAboutForm;
 // Window caption, application title and the About dialog's title.
 inline constexpr char FramewickTitle[] = "Gravemoor MDEC Subtitle Converter";
 
+// Framewick's command line (arguments as QCoreApplication gives them):
+// [STRIP], --help, --version.
+grave::ProgramCommandLine parseFramewickCommandLine(const QStringList& arguments);
+
 // Framewick's one window: shows a subtitle strip, exports it as a BMP and
 // writes an edited BMP of the same size back into the strip file.
 class TMainForm : public QWidget {
     Q_OBJECT
   public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // With a `strip`, the window opens with it as Open would open it; one
+    // that cannot be read gets Open's error box, and the window starts as
+    // without.
+    explicit TMainForm(const QString& strip = QString(), QWidget* parent = nullptr);
 
     QPushButton* Button1;
     TFileDialog OpenDialog1;
@@ -45,6 +53,10 @@ class TMainForm : public QWidget {
     void Button2Click();
     void Button3Click();
     void Button4Click();
+
+    // Shows the strip file `FileName` and makes it the one Import writes,
+    // as a completed Open does.
+    void OpenStrip(const QString& FileName);
 
     // Reads the strip file into the paint box. Nothing changes if it fails.
     void OpenSubs(const QString& FileName);

@@ -12,6 +12,24 @@ string(JSON count LENGTH "${json}" tests)
 if(count LESS 2)
     message(FATAL_ERROR "only ${count} tests listed")
 endif()
+# Every test has its properties listed once, so a timeout for each is as many
+# TIMEOUT entries of at most MAX_SECONDS as there are tests. Matching them in
+# one pass keeps this check fast however many tests there are; the slow walk
+# through every test only runs to name the first one that lacks a timeout.
+string(REGEX MATCHALL "\"name\" *: *\"TIMEOUT\",[ \t\r\n]*\"value\" *: *[0-9.]+" entries
+       "${json}")
+set(bounded 0)
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE ".*: *([0-9.]+)$" "\\1" seconds "${entry}")
+    if(NOT seconds GREATER MAX_SECONDS)
+        math(EXPR bounded "${bounded} + 1")
+    endif()
+endforeach()
+if(bounded EQUAL count)
+    message(STATUS "${count} tests, each with a timeout")
+    return()
+endif()
+
 math(EXPR last "${count} - 1")
 set(missing "")
 foreach(i RANGE ${last})

@@ -13,41 +13,14 @@
 
 namespace grave::tool {
 
-int checkCommand(const QStringList& args, QTextStream& out, QTextStream&) {
-    static const CommandSpec spec{
-        QStringLiteral("check"),
-        {QStringLiteral("--font FONTDIR --texts TEXTFILE [--archive ARCHIVE] [--pages LIST]")},
-        QStringLiteral(
-            "List what the page texts will lose in the game, one finding a line as\n"
-            "TEXTFILE:LINE: page N: message: characters the font in FONTDIR lacks, lines\n"
-            "wider than the text area after their alignment, lines after the 12th, and\n"
-            "the faults of the text file (all of them). With --archive, also the pages\n"
-            "whose palette lacks colours their rendered text uses. Checks the pages with\n"
-            "text, or those --pages names. Exit code 0 when nothing was found, 1 when\n"
-            "something was.\n"),
-        {QCommandLineOption(QStringLiteral("font"), QStringLiteral("The folder holding font.txt."),
-                            QStringLiteral("FONTDIR")),
-         QCommandLineOption(QStringLiteral("texts"), QStringLiteral("The page text file."),
-                            QStringLiteral("TEXTFILE")),
-         QCommandLineOption(QStringLiteral("archive"),
-                            QStringLiteral("The page archive whose palettes to check against."),
-                            QStringLiteral("ARCHIVE")),
-         QCommandLineOption(QStringLiteral("pages"),
-                            QStringLiteral("Only these pages, with text or not (0-9,12)."),
-                            QStringLiteral("LIST"))}};
-    const CommandLine line(spec, args, 0, 0);
-    const QString fontDir = line.value(QStringLiteral("font"));
-    const QString textsPath = line.value(QStringLiteral("texts"));
-    if (fontDir.isEmpty() || textsPath.isEmpty())
-        line.fail(QStringLiteral("takes --font FONTDIR --texts TEXTFILE"));
-    const bool pagesGiven = line.isSet(QStringLiteral("pages"));
-    const PageSet pages =
-        pagesGiven ? parsePageList(line, line.value(QStringLiteral("pages"))) : PageSet{};
+int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
+    const PageTextArguments a = pageTextArguments(line);
+    const QString& textsPath = a.textsPath;
     const QString archivePath = line.value(QStringLiteral("archive"));
 
     PageDocument document;
     QStringList missing;
-    document.SetFont(loadToolFont(fontDir, missing));
+    document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
 
@@ -55,7 +28,7 @@ int checkCommand(const QStringList& args, QTextStream& out, QTextStream&) {
     for (const TextFileFault& fault : scanned.faults) findings.push_back(faultFinding(fault));
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
-        if (pagesGiven ? !pages[std::size_t(page)] : lines.empty()) continue;
+        if (!a.wanted(page, !lines.empty())) continue;
         for (Finding& f : checkPageLines(page, lines, document.Font()))
             findings.push_back(std::move(f));
         if (!document.HasArchive()) continue;

@@ -17,75 +17,215 @@
 namespace grave::tool {
 namespace {
 
-const char kUsage[] =
-    "Usage: gravetool COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Commands:\n"
-    "  convert IN OUT    Read any picture (BMP in all its forms, PNG, TIFF, ICO, ...)\n"
-    "                    and write it as a 32-bit BMP (OUT.bmp) or a PNG (OUT.png).\n"
-    "  strip export STRIP.RGB OUT\n"
-    "                    Write a subtitle strip as a 32-bit BMP (OUT.bmp) or a PNG (OUT.png).\n"
-    "  strip import [--dry-run] PICTURE STRIP.RGB\n"
-    "                    Replace the strip's pixels with PICTURE, which must have the\n"
-    "                    strip's size (320 x rows); --dry-run checks and writes nothing.\n"
-    "\n"
-    "  page export ARCHIVE PAGE OUT   (PAGE: 0 to 91, as in the archive)\n"
-    "                    Write one page of the page archive (ZERAD.PIX): as a TIM file\n"
-    "                    when OUT ends in .tim, else decoded as a BMP (.bmp) or PNG (.png).\n"
-    "  page export ARCHIVE --all DIR [--format tim|bmp|png]\n"
-    "                    Write all 92 pages as DIR/page-00.tim to page-91.tim (default\n"
-    "                    TIM), or .bmp or .png.\n"
-    "  page import ARCHIVE PAGE IN\n"
-    "                    Copy a .tim file into the page (palette and pixels), or encode\n"
-    "                    any 256 x 192 picture with the page's own palette.\n"
-    "\n"
-    "  check --font FONTDIR --texts TEXTFILE [--archive ARCHIVE] [--pages LIST]\n"
-    "                    List what the page texts will lose in the game: characters the\n"
-    "                    font lacks, lines wider than the text area, lines after the\n"
-    "                    12th, colours a page's palette lacks, faults of the text file.\n"
-    "  render --font FONTDIR --texts TEXTFILE ARCHIVE [--pages LIST]\n"
-    "         [--out DIR [--format bmp|png]]\n"
-    "                    Render the pages' lines as the page editor does and write them\n"
-    "                    into the archive, once, safely (or as picture files with --out).\n"
-    "\n"
-    "  --help            Show this text; 'gravetool COMMAND --help' shows a command's.\n"
-    "  --version         Show the version.\n"
-    "\n"
-    "Errors are printed on stderr and end the program with a non-zero exit code\n"
-    "(1 for a failure, 2 for a wrong command line).\n";
-
 const QCommandLineOption& helpOption() {
     static const QCommandLineOption option(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                            QStringLiteral("Show this text."));
     return option;
 }
 
-// The group commands and their members, for "gravetool page --help".
-struct Group {
-    const char* name;
-    const char* text;
-};
+QCommandLineOption valueOption(const char* name, const char* description, const char* value) {
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description),
+                              QString::fromLatin1(value));
+}
 
-const Group kGroups[] = {
-    {"page",
-     "Usage: gravetool page export|import ...\n"
-     "\n"
-     "  page export ARCHIVE PAGE OUT\n"
-     "  page export ARCHIVE --all DIR [--format tim|bmp|png]\n"
-     "  page import ARCHIVE PAGE IN\n"
-     "\n"
-     "PAGE is a page number from 0 to 91, as in the archive.\n"
-     "Run 'gravetool page export --help' or 'gravetool page import --help' for more.\n"},
-    {"strip",
-     "Usage: gravetool strip export|import ...\n"
-     "\n"
-     "  strip export STRIP.RGB OUT\n"
-     "  strip import [--dry-run] PICTURE STRIP.RGB\n"
-     "\n"
-     "Run 'gravetool strip export --help' or 'gravetool strip import --help' for more.\n"},
-};
+QCommandLineOption pagesOption() {
+    return valueOption("pages", "Only these pages, with text or not (0-9,12).", "LIST");
+}
+
+// The word before the first space of "page export"; empty for "convert".
+QString groupOf(const QString& name) {
+    const qsizetype space = name.indexOf(u' ');
+    return space < 0 ? QString() : name.left(space);
+}
+
+std::vector<CommandSpec> makeCommandTable() {
+    const auto text = [](const char* t) { return QString::fromUtf8(t); };
+    std::vector<CommandSpec> table;
+    table.push_back(
+        {text("convert"),
+         {text("IN OUT")},
+         text("Read any picture (BMP in all its forms, PNG, TIFF, ICO, ...)\n"
+              "and write it as a 32-bit BMP (OUT.bmp) or a PNG (OUT.png).\n"),
+         text("Read any picture (BMP in all its forms, PNG, TIFF, ICO, ...) and write it\n"
+              "as our 32-bit BMP when OUT ends in .bmp, or as PNG when it ends in .png\n"
+              "(a palette PNG when the picture has at most 256 colours and is opaque).\n"),
+         {},
+         2,
+         2,
+         convertCommand});
+    table.push_back(
+        {text("strip export"),
+         {text("STRIP.RGB OUT")},
+         text("Write a subtitle strip as a 32-bit BMP (OUT.bmp) or a PNG (OUT.png).\n"),
+         text("Write the whole rows of a subtitle strip as our 32-bit BMP (OUT.bmp) or\n"
+              "as PNG (OUT.png).\n"),
+         {},
+         2,
+         2,
+         stripExportCommand});
+    table.push_back(
+        {text("strip import"),
+         {text("[--dry-run] PICTURE STRIP.RGB")},
+         text("Replace the strip's pixels with PICTURE, which must have the\n"
+              "strip's size (320 x rows); --dry-run checks and writes nothing.\n"),
+         text("Replace the strip's pixels with PICTURE, which must have the strip's\n"
+              "size (320 x rows); the strip is rewritten whole, safely, and any bytes\n"
+              "after its last whole row stay as they were.\n"),
+         {QCommandLineOption(text("dry-run"), text("Check the picture and write nothing."))},
+         2,
+         2,
+         stripImportCommand});
+    table.push_back(
+        {text("page export"),
+         {text("ARCHIVE PAGE OUT"), text("ARCHIVE --all DIR [--format tim|bmp|png]")},
+         text("Write one page (PAGE: 0 to 91, as in the archive) of the page\n"
+              "archive (ZERAD.PIX): as a TIM file when OUT ends in .tim, else\n"
+              "decoded as BMP (.bmp) or PNG (.png); with --all, all 92 pages.\n"),
+         text("Write one page of the page archive (ZERAD.PIX): as a TIM file when OUT ends\n"
+              "in .tim, else decoded as a BMP (.bmp) or PNG (.png). PAGE is a page number\n"
+              "from 0 to 91, as in the archive. With --all, write all 92 pages as\n"
+              "DIR/page-00.tim to page-91.tim, or .bmp or .png.\n"),
+         {QCommandLineOption(text("all"), text("Write every page into DIR.")),
+          valueOption("format", "The format of --all: tim (default), bmp or png.", "FORMAT")},
+         2,
+         3,
+         pageExportCommand});
+    table.push_back(
+        {text("page import"),
+         {text("ARCHIVE PAGE IN")},
+         text("Copy a .tim file into the page (palette and pixels), or encode\n"
+              "any 256 x 192 picture with the page's own palette.\n"),
+         text("Copy a .tim file into the page (palette and pixels; another kind of TIM is\n"
+              "copied all the same, with a warning), or encode any 256 x 192\n"
+              "picture with the page's own palette and report how many pixels had a colour\n"
+              "not in it (they become index 0). The archive is then rewritten once, safely.\n"
+              "PAGE is a page number from 0 to 91, as in the archive.\n"),
+         {},
+         3,
+         3,
+         pageImportCommand});
+    table.push_back(
+        {text("check"),
+         {text("--font FONTDIR --texts TEXTFILE [--archive ARCHIVE] [--pages LIST]")},
+         text("List what the page texts will lose in the game: characters the\n"
+              "font lacks, lines wider than the text area, lines after the\n"
+              "12th, colours a page's palette lacks, faults of the text file.\n"),
+         text("List what the page texts will lose in the game, one finding a line as\n"
+              "TEXTFILE:LINE: page N: message: characters the font in FONTDIR lacks, lines\n"
+              "wider than the text area after their alignment, right-aligned lines whose\n"
+              "last pixel column falls past the text area, lines after the 12th, and the\n"
+              "faults of the text file (all of them). With --archive, also the pages whose\n"
+              "palette lacks colours their rendered text uses. Checks the pages with text,\n"
+              "or those --pages names. Exit code 0 when nothing was found, 1 when\n"
+              "something was.\n"),
+         pageTextOptions() +
+             QList<QCommandLineOption>{valueOption(
+                 "archive", "The page archive whose palettes to check against.", "ARCHIVE")},
+         0,
+         0,
+         checkCommand});
+    table.push_back(
+        {text("fit"),
+         {text("--font FONTDIR --texts TEXTFILE [--pages LIST] [--dry-run]")},
+         text("Break every line the text area cuts where the renderer cuts it,\n"
+              "and rewrite the text file, safely, changing nothing else in it.\n"),
+         text("Break every line of TEXTFILE whose drawn pixels the text area cuts where the\n"
+              "renderer cuts it: at the last space before the cut, or inside a word that\n"
+              "is too wide alone. The new lines keep the alignment marks (*, +, *+) of the\n"
+              "line they came from; a right-aligned line that loses only its last pixel\n"
+              "column ends in a space instead. Prints each change as TEXTFILE:LINE: page N:\n"
+              "and rewrites the file once, safely: every other byte, the byte-order mark\n"
+              "and the line breaks stay as they were. Works on the pages with text, or\n"
+              "those --pages names. Exit code 0 when nothing needed fitting, 1 when\n"
+              "something did.\n"),
+         pageTextOptions() + QList<QCommandLineOption>{QCommandLineOption(
+                                 text("dry-run"), text("Print the changes and write nothing."))},
+         0,
+         0,
+         fitCommand});
+    table.push_back(
+        {text("render"),
+         {text("--font FONTDIR --texts TEXTFILE ARCHIVE [--pages LIST] [--out DIR "
+               "[--format bmp|png]]")},
+         text("Render the pages' lines as the page editor does and write them\n"
+              "into the archive, once, safely (or as picture files with --out).\n"),
+         text("Render every page's lines from TEXTFILE (the page editor's text file) with the\n"
+              "bitmap font in FONTDIR (the folder holding font.txt), as the page editor\n"
+              "renders the lines of its text box, encode each with the page's own palette\n"
+              "and save the archive once, safely. A line of the file wider than the text\n"
+              "box is one line here, cut at the text area, and several lines once the\n"
+              "editor's box has wrapped it ('gravetool fit' breaks such lines in the file).\n"
+              "Pages without text are left alone unless --pages names them. With --out,\n"
+              "write the rendered pages as DIR/page-00.bmp to page-91.bmp (or .png) instead\n"
+              "and leave the archive alone. Prints per page how many pixels had a colour\n"
+              "not in the page's palette (they become index 0). Before anything is\n"
+              "written, what 'gravetool check' finds on those pages goes to stderr.\n"),
+         pageTextOptions() +
+             QList<QCommandLineOption>{
+                 valueOption("out", "Write page files into DIR, not the archive.", "DIR"),
+                 valueOption("format", "The format of --out: bmp (default) or png.", "FORMAT")},
+         1,
+         1,
+         renderCommand});
+    return table;
+}
+
+// The names of a group's commands after the group: "export or import".
+QString groupMembers(const QString& group) {
+    QStringList members;
+    for (const CommandSpec& spec : commandTable())
+        if (groupOf(spec.name) == group) members << spec.name.mid(group.size() + 1);
+    return members.join(QStringLiteral(" or "));
+}
+
+QString usageLines(const CommandSpec& spec, const QString& indent) {
+    QString text;
+    for (const QString& form : spec.forms)
+        text += indent + spec.name + QLatin1Char(' ') + form + QLatin1Char('\n');
+    return text;
+}
 
 }  // namespace
+
+const std::vector<CommandSpec>& commandTable() {
+    static const std::vector<CommandSpec> table = makeCommandTable();
+    return table;
+}
+
+QString overviewText() {
+    QString text = QStringLiteral("Usage: gravetool COMMAND [ARGUMENTS]\n\nCommands:\n");
+    QString lastGroup;
+    for (const CommandSpec& spec : commandTable()) {
+        const QString group = groupOf(spec.name);
+        if (&spec != &commandTable().front() && (group.isEmpty() || group != lastGroup))
+            text += QLatin1Char('\n');
+        lastGroup = group;
+        text += usageLines(spec, QStringLiteral("  "));
+        for (const QString& line : spec.summary.split(u'\n', Qt::SkipEmptyParts))
+            text += QString(20, u' ') + line + QLatin1Char('\n');
+    }
+    return text + QStringLiteral(
+                      "\n"
+                      "  --help            Show this text; 'gravetool COMMAND --help' shows a "
+                      "command's.\n"
+                      "  --version         Show the version.\n"
+                      "\n"
+                      "Errors are printed on stderr and end the program with a non-zero exit "
+                      "code\n"
+                      "(1 for a failure, 2 for a wrong command line).\n");
+}
+
+QString groupHelpText(const QString& group) {
+    QString text = QStringLiteral("Usage: gravetool %1 %2 ...\n\n")
+                       .arg(group, groupMembers(group).replace(QStringLiteral(" or "), "|"));
+    QStringList helps;
+    for (const CommandSpec& spec : commandTable()) {
+        if (groupOf(spec.name) != group) continue;
+        text += usageLines(spec, QStringLiteral("  "));
+        helps << QStringLiteral("'gravetool %1 --help'").arg(spec.name);
+    }
+    return text + QStringLiteral("\nRun %1 for more.\n").arg(helps.join(QStringLiteral(" or ")));
+}
 
 QString helpText(const CommandSpec& spec) {
     QString text;
@@ -108,8 +248,7 @@ QString helpText(const CommandSpec& spec) {
     return text;
 }
 
-CommandLine::CommandLine(const CommandSpec& spec, const QStringList& args, int minArgs, int maxArgs)
-    : name_(spec.name) {
+CommandLine::CommandLine(const CommandSpec& spec, const QStringList& args) : spec_(spec) {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.addOptions(spec.options);
     parser_.addOption(helpOption());
@@ -123,7 +262,7 @@ CommandLine::CommandLine(const CommandSpec& spec, const QStringList& args, int m
                       unknown.first()));
     if (!parsed) fail(parser_.errorText());
     arguments_ = parser_.positionalArguments();
-    if (arguments_.size() < minArgs || arguments_.size() > maxArgs)
+    if (arguments_.size() < spec.minArgs || arguments_.size() > spec.maxArgs)
         fail(QStringLiteral("takes %1, not %2")
                  .arg(spec.forms.join(QStringLiteral(" or ")),
                       arguments_.isEmpty()
@@ -133,7 +272,7 @@ CommandLine::CommandLine(const CommandSpec& spec, const QStringList& args, int m
 }
 
 void CommandLine::fail(const QString& message) const {
-    throw UsageError(name_, message);
+    throw UsageError(spec_.name, message);
 }
 
 std::optional<int> parsePageNumber(const QString& text) {
@@ -163,6 +302,22 @@ PageSet parsePageList(const CommandLine& line, const QString& list) {
         for (int page = first; page <= last; ++page) pages[std::size_t(page)] = true;
     }
     return pages;
+}
+
+QList<QCommandLineOption> pageTextOptions() {
+    return {valueOption("font", "The folder holding font.txt.", "FONTDIR"),
+            valueOption("texts", "The page text file.", "TEXTFILE"), pagesOption()};
+}
+
+PageTextArguments pageTextArguments(const CommandLine& line) {
+    PageTextArguments a;
+    a.fontDir = line.value(QStringLiteral("font"));
+    a.textsPath = line.value(QStringLiteral("texts"));
+    if (a.fontDir.isEmpty() || a.textsPath.isEmpty())
+        line.fail(QStringLiteral("takes --font FONTDIR --texts TEXTFILE"));
+    a.pagesGiven = line.isSet(QStringLiteral("pages"));
+    if (a.pagesGiven) a.pages = parsePageList(line, line.value(QStringLiteral("pages")));
+    return a;
 }
 
 void ensureFolder(const QString& path) {
@@ -230,32 +385,48 @@ std::vector<Finding> sortedFindings(std::vector<Finding> findings) {
     return findings;
 }
 
+namespace {
+
+const CommandSpec* findCommand(const QString& name) {
+    for (const CommandSpec& spec : commandTable())
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+bool isHelp(const QString& arg) {
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
+}
+
+}  // namespace
+
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.isEmpty()) {
-        err << kUsage;
+        err << overviewText();
         return 2;
     }
     const QString command = args.first();
     const QStringList rest = args.mid(1);
     try {
-        if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
-            command == QLatin1String("help")) {
-            out << kUsage;
+        if (isHelp(command) || command == QLatin1String("help")) {
+            out << overviewText();
             return 0;
         }
         if (command == QLatin1String("--version") || command == QLatin1String("-v")) {
             out << "gravetool " << GRAVE_VERSION_STRING << "\n";
             return 0;
         }
-        for (const Group& group : kGroups)
-            if (command == QLatin1String(group.name) && !rest.isEmpty() &&
-                (rest.first() == QLatin1String("--help") || rest.first() == QLatin1String("-h")))
-                throw HelpRequest{QString::fromUtf8(group.text)};
-        if (command == QLatin1String("convert")) return convertCommand(rest, out, err);
-        if (command == QLatin1String("page")) return pageCommand(rest, out, err);
-        if (command == QLatin1String("strip")) return stripCommand(rest, out, err);
-        if (command == QLatin1String("render")) return renderCommand(rest, out, err);
-        if (command == QLatin1String("check")) return checkCommand(rest, out, err);
+        if (const CommandSpec* spec = findCommand(command))
+            return spec->run(CommandLine(*spec, rest), out, err);
+        const QString members = groupMembers(command);
+        if (!members.isEmpty()) {
+            if (rest.isEmpty())
+                throw UsageError(command, QStringLiteral("needs a command: %1").arg(members));
+            if (isHelp(rest.first())) throw HelpRequest{groupHelpText(command)};
+            if (const CommandSpec* spec = findCommand(command + QLatin1Char(' ') + rest.first()))
+                return spec->run(CommandLine(*spec, rest.mid(1)), out, err);
+            throw UsageError(command,
+                             QStringLiteral("unknown command '%1': %2").arg(rest.first(), members));
+        }
         if (command.startsWith(u'-'))
             throw UsageError(QString(), QStringLiteral("unknown option '%1'").arg(command));
         throw UsageError(QString(), QStringLiteral("unknown command '%1'").arg(command));

@@ -43,27 +43,42 @@ struct HelpRequest {
     QString text;
 };
 
-// What one command accepts, for its parser and its --help.
+class CommandLine;
+using CommandFunction = int (*)(const CommandLine& line, QTextStream& out, QTextStream& err);
+
+// One command of gravetool: its entry in the overview, its --help and its
+// parser all come from here.
 struct CommandSpec {
     QString name;         // "page export"
     QStringList forms;    // the arguments of each form: "ARCHIVE PAGE OUT"
+    QString summary;      // its lines in the overview
     QString description;  // the body of --help
     QList<QCommandLineOption> options;
+    int minArgs = 0, maxArgs = 0;  // positional arguments
+    CommandFunction run = nullptr;
 };
+
+// Every command, in the order the overview lists them.
+const std::vector<CommandSpec>& commandTable();
+
+// "gravetool --help".
+QString overviewText();
+// "gravetool page --help": the commands named "page ...".
+QString groupHelpText(const QString& group);
 
 // A command line parsed against its spec with Qt's parser; throws
 // HelpRequest for --help and UsageError for an unknown option, a missing
-// value or a count of arguments outside `minArgs` to `maxArgs`.
+// value or a count of arguments outside the spec's.
 class CommandLine {
   public:
-    CommandLine(const CommandSpec& spec, const QStringList& args, int minArgs, int maxArgs);
+    CommandLine(const CommandSpec& spec, const QStringList& args);
     bool isSet(const QString& name) const { return parser_.isSet(name); }
     QString value(const QString& name) const { return parser_.value(name); }
     const QStringList& arguments() const { return arguments_; }
     [[noreturn]] void fail(const QString& message) const;
 
   private:
-    QString name_;
+    const CommandSpec& spec_;
     QCommandLineParser parser_;
     QStringList arguments_;
 };
@@ -71,11 +86,14 @@ class CommandLine {
 QString helpText(const CommandSpec& spec);
 
 // Each command; throws UsageError, HelpRequest or grave::Error.
-int convertCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int stripCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int checkCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int convertCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int pageImportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int checkCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 
 // A page number as written on the command line: 0 to 91 in plain digits.
 std::optional<int> parsePageNumber(const QString& text);
@@ -83,6 +101,21 @@ std::optional<int> parsePageNumber(const QString& text);
 // "0-9,12": single pages and ascending ranges, separated by commas.
 using PageSet = std::array<bool, kPageCount>;
 PageSet parsePageList(const CommandLine& line, const QString& list);
+
+// --font FONTDIR, --texts TEXTFILE and --pages LIST, which check, render and
+// fit share: their options, and their values checked once.
+QList<QCommandLineOption> pageTextOptions();
+struct PageTextArguments {
+    QString fontDir, textsPath;
+    bool pagesGiven = false;
+    PageSet pages{};  // the pages --pages names, when given
+
+    // The pages to work on: those --pages names, else those with text.
+    bool wanted(int page, bool hasText) const {
+        return pagesGiven ? pages[std::size_t(page)] : hasText;
+    }
+};
+PageTextArguments pageTextArguments(const CommandLine& line);
 
 // Creates the folder `path` and its parents unless they exist.
 void ensureFolder(const QString& path);

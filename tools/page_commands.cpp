@@ -45,21 +45,9 @@ void exportPage(const PageArchive& archive, int page, const QString& format, con
     writePicture(image, path);
 }
 
-int exportCommand(const QStringList& args, QTextStream& out) {
-    static const CommandSpec spec{
-        QStringLiteral("page export"),
-        {QStringLiteral("ARCHIVE PAGE OUT"),
-         QStringLiteral("ARCHIVE --all DIR [--format tim|bmp|png]")},
-        QStringLiteral(
-            "Write one page of the page archive (ZERAD.PIX): as a TIM file when OUT ends\n"
-            "in .tim, else decoded as a BMP (.bmp) or PNG (.png). PAGE is a page number\n"
-            "from 0 to 91, as in the archive. With --all, write all 92 pages as\n"
-            "DIR/page-00.tim to page-91.tim, or .bmp or .png.\n"),
-        {QCommandLineOption(QStringLiteral("all"), QStringLiteral("Write every page into DIR.")),
-         QCommandLineOption(QStringLiteral("format"),
-                            QStringLiteral("The format of --all: tim (default), bmp or png."),
-                            QStringLiteral("FORMAT"))}};
-    const CommandLine line(spec, args, 2, 3);
+}  // namespace
+
+int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QStringList& positional = line.arguments();
     const bool all = line.isSet(QStringLiteral("all"));
     const bool formatGiven = line.isSet(QStringLiteral("format"));
@@ -96,18 +84,7 @@ int exportCommand(const QStringList& args, QTextStream& out) {
     return 0;
 }
 
-int importCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    static const CommandSpec spec{
-        QStringLiteral("page import"),
-        {QStringLiteral("ARCHIVE PAGE IN")},
-        QStringLiteral(
-            "Copy a .tim file into the page (palette and pixels; another kind of TIM is\n"
-            "copied all the same, with a warning), or encode any 256 x 192\n"
-            "picture with the page's own palette and report how many pixels had a colour\n"
-            "not in it (they become index 0). The archive is then rewritten once, safely.\n"
-            "PAGE is a page number from 0 to 91, as in the archive.\n"),
-        {}};
-    const CommandLine line(spec, args, 3, 3);
+int pageImportCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     const QString& archivePath = line.arguments()[0];
     const int page = parsePage(line, line.arguments()[1]);
     const QString& in = line.arguments()[2];
@@ -144,17 +121,6 @@ int importCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     out << "Pixels with a colour not in the page's palette (written as index 0): " << unmatched
         << "\n";
     return 0;
-}
-
-}  // namespace
-
-int pageCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    const QString page = QStringLiteral("page");
-    if (args.isEmpty()) throw UsageError(page, QStringLiteral("needs a command: export or import"));
-    const QString& action = args.first();
-    if (action == QLatin1String("export")) return exportCommand(args.mid(1), out);
-    if (action == QLatin1String("import")) return importCommand(args.mid(1), out, err);
-    throw UsageError(page, QStringLiteral("unknown command '%1': export or import").arg(action));
 }
 
 }  // namespace grave::tool

@@ -14,41 +14,9 @@
 
 namespace grave::tool {
 
-int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    static const CommandSpec spec{
-        QStringLiteral("render"),
-        {QStringLiteral("--font FONTDIR --texts TEXTFILE ARCHIVE [--pages LIST] [--out DIR "
-                        "[--format bmp|png]]")},
-        QStringLiteral(
-            "Render every page's lines from TEXTFILE (the page editor's text file) with the\n"
-            "bitmap font in FONTDIR (the folder holding font.txt), exactly as the page\n"
-            "editor renders them, encode each with the page's own palette and save the\n"
-            "archive once, safely. Pages without text are left alone unless --pages names\n"
-            "them. With --out, write the rendered pages as DIR/page-00.bmp to page-91.bmp\n"
-            "(or .png) instead and leave the archive alone. Prints per page how many pixels\n"
-            "had a colour not in the page's palette (they become index 0). Before anything\n"
-            "is written, what 'gravetool check' finds on those pages goes to stderr.\n"),
-        {QCommandLineOption(QStringLiteral("font"), QStringLiteral("The folder holding font.txt."),
-                            QStringLiteral("FONTDIR")),
-         QCommandLineOption(QStringLiteral("texts"), QStringLiteral("The page text file."),
-                            QStringLiteral("TEXTFILE")),
-         QCommandLineOption(QStringLiteral("pages"),
-                            QStringLiteral("Only these pages, with text or not (0-9,12)."),
-                            QStringLiteral("LIST")),
-         QCommandLineOption(QStringLiteral("out"),
-                            QStringLiteral("Write page files into DIR, not the archive."),
-                            QStringLiteral("DIR")),
-         QCommandLineOption(QStringLiteral("format"),
-                            QStringLiteral("The format of --out: bmp (default) or png."),
-                            QStringLiteral("FORMAT"))}};
-    const CommandLine line(spec, args, 1, 1);
-    const QString fontDir = line.value(QStringLiteral("font"));
-    const QString textsPath = line.value(QStringLiteral("texts"));
-    if (fontDir.isEmpty() || textsPath.isEmpty())
-        line.fail(QStringLiteral("takes --font FONTDIR --texts TEXTFILE ARCHIVE"));
-    const bool pagesGiven = line.isSet(QStringLiteral("pages"));
-    const PageSet pages =
-        pagesGiven ? parsePageList(line, line.value(QStringLiteral("pages"))) : PageSet{};
+int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
+    const PageTextArguments a = pageTextArguments(line);
+    const QString& textsPath = a.textsPath;
     const QString outDir = line.value(QStringLiteral("out"));
     QString format = QStringLiteral("bmp");
     if (line.isSet(QStringLiteral("format"))) {
@@ -63,7 +31,7 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     // Everything is read and checked before anything is written.
     PageDocument document;
     QStringList missing;
-    document.SetFont(loadToolFont(fontDir, missing));
+    document.SetFont(loadToolFont(a.fontDir, missing));
     // Read as the page editor's Load Text reads it, each line with the line
     // of the file it came from.
     const ScannedTexts scanned =
@@ -77,7 +45,7 @@ int renderCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     for (int page = 0; page < kPageCount; ++page) {
         const QStringList lines = scanned.pageText(page);
         // Pages nobody has translated yet keep what the archive holds.
-        if (pagesGiven ? !pages[std::size_t(page)] : lines.isEmpty()) continue;
+        if (!a.wanted(page, !lines.isEmpty())) continue;
         document.ClearPageImage();
         document.RenderText(lines);
         // With --out the archive in memory still takes the page, for the

@@ -5,5 +5,6 @@ bool TFileDialog::Execute(QWidget* owner) {
         grave::ui::dialogSeam().askFile(owner, {Kind, Filter, DefaultExt, FileName, InitialDir});
     if (!chosen) return false;
     FileName = *chosen;
+    chosen_ = true;
     return true;
 }

@@ -18,6 +18,11 @@ class TFileDialog {
     // Shows the dialog through the dialog seam. On a choice FileName is its
     // full path and the result is true; a cancel leaves FileName alone.
     bool Execute(QWidget* owner);
+    // Until a file has been chosen in this dialog, it starts with `path`;
+    // after that with the file last chosen.
+    void Suggest(const QString& path) {
+        if (!chosen_) FileName = path;
+    }
 
     grave::ui::FileDialogKind Kind;
     QString Filter;
@@ -25,4 +30,7 @@ class TFileDialog {
     QString FileName;
     // The folder the dialog opens in; empty for the folder last browsed.
     QString InitialDir;
+
+  private:
+    bool chosen_ = false;
 };

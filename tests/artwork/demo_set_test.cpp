@@ -474,4 +474,74 @@ INSTANTIATE_TEST_SUITE_P(Table, DemoRender,
                                            RenderCase{"every_page", {"--pages", "0-91"}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- gravetool check and fit over the sample texts -----------------------------
+
+struct CheckedPage {
+    int page;
+    const char* message;  // how the one finding on the page starts
+};
+
+// The findings "page N: message" of a check's output, in order.
+std::vector<std::pair<int, QString>> findingsOf(const QString& out) {
+    static const QRegularExpression kFinding(QStringLiteral("^.*:\\d+: page (\\d+): (.*)$"),
+                                             QRegularExpression::MultilineOption);
+    std::vector<std::pair<int, QString>> found;
+    for (auto it = kFinding.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        found.emplace_back(m.captured(1).toInt(), m.captured(2));
+    }
+    return found;
+}
+
+// The sample texts check clean but where a page is there to show a fault:
+// the long line of page 1, which the editor's box wraps and the file keeps
+// whole, and with the archive the pages whose palette lacks a font colour.
+TEST(DemoCheck, FindsOnlyWhatThePagesAreThereToShow) {
+    for (const bool withArchive : {false, true}) {
+        SCOPED_TRACE(withArchive ? "with the archive" : "without the archive");
+        QStringList args{"check", "--font", kFontDir, "--texts", textsPath()};
+        if (withArchive) args << "--archive" << archivePath();
+        const test::RunResult r = test::runTool(args);
+        EXPECT_EQ(r.code, 1);
+        std::vector<CheckedPage> expected = {{1, "line is "}};
+        if (withArchive)
+            for (const demo::LackingPage& p : kPagesLackingFontColor)
+                expected.push_back({p.page, "pixels of the rendered page have a colour"});
+        const auto found = findingsOf(r.out);
+        ASSERT_EQ(found.size(), expected.size()) << r.out.toStdString();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].first, expected[i].page) << r.out.toStdString();
+            EXPECT_TRUE(found[i].second.contains(QString::fromUtf8(expected[i].message)))
+                << r.out.toStdString();
+        }
+    }
+}
+
+TEST(DemoCheck, FitBreaksTheLongLineAndLeavesTheCheckClean) {
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("text.txt"));
+    ASSERT_TRUE(QFile::copy(textsPath(), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    const test::RunResult fit = test::runTool({"fit", "--font", kFontDir, "--texts", copy});
+    EXPECT_EQ(fit.code, 1) << fit.err.toStdString();
+    const auto changes = findingsOf(fit.out);
+    ASSERT_EQ(changes.size(), 1u) << fit.out.toStdString();
+    EXPECT_EQ(changes[0].first, 1);
+    EXPECT_TRUE(changes[0].second.startsWith(QStringLiteral("broken into ")))
+        << fit.out.toStdString();
+
+    PageTexts fitted;
+    LoadText(fitted, copy);
+    for (int page = 0; page < kPageCount; ++page) {
+        if (page != 1) {
+            EXPECT_EQ(fitted[std::size_t(page)], sampleTexts()[std::size_t(page)]);
+        }
+    }
+    EXPECT_EQ(fitted[1].join(u' '), sampleTexts()[1].join(u' '));
+    EXPECT_LE(fitted[1].size(), kShownLineCount);
+    const test::RunResult check = test::runTool({"check", "--font", kFontDir, "--texts", copy});
+    EXPECT_EQ(check.out, "no findings\n");
+    EXPECT_EQ(check.code, 0);
+}
+
 }  // namespace

@@ -41,61 +41,113 @@ QStringList messages(const std::vector<Finding>& findings) {
     return list;
 }
 
+// What one finding on the line says: its kind, its span and its message.
+struct Expected {
+    grave::FindingKind kind;
+    int column, length;
+    QString message;
+};
+
 struct LineCase {
     const char* name;
     QString text;
-    QStringList expected;  // "message" of each finding on the line
+    std::vector<Expected> expected;
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CheckLineTest : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(CheckLineTest, FindsWhatTheLineLoses) {
-    const std::vector<Finding> findings =
-        grave::checkPageLines(7, linesFrom({GetParam().text}, 5), font());
-    QStringList expected;
-    for (const QString& m : GetParam().expected) expected << QStringLiteral("5|7|") + m;
-    EXPECT_EQ(messages(findings), expected);
+QStringList described(const std::vector<Finding>& findings) {
+    QStringList list;
+    for (const Finding& f : findings)
+        list << QStringLiteral("%1|%2|kind %3|%4+%5|%6")
+                    .arg(f.line)
+                    .arg(f.page)
+                    .arg(int(f.kind))
+                    .arg(f.column)
+                    .arg(f.length)
+                    .arg(f.message);
+    return list;
 }
 
-const QString kCut = QStringLiteral("line is %1 pixels wide, %2 more than the %3 that show");
+class CheckLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CheckLineTest, FindsWhatTheLineLosesWithItsSpan) {
+    const std::vector<Finding> findings =
+        grave::checkPageLines(7, linesFrom({GetParam().text}, 5), font());
+    std::vector<Finding> expected;
+    for (const Expected& e : GetParam().expected)
+        expected.push_back({5, 7, e.message, e.kind, e.column, e.length});
+    EXPECT_EQ(described(findings), described(expected));
+}
+
+using K = grave::FindingKind;
+const QString kCut = QStringLiteral("line is %1 pixels wide, %2 more than the %3 that show: %4");
+const QString kLastColumn = QStringLiteral(
+    "the last pixel column of \"%1\" does not show: a right-aligned line ends one column past "
+    "the text area; %2");
+const QString kEndInASpace = QStringLiteral("end the line with a space");
+
+Expected glyph(int column, int length, const QString& name) {
+    return {K::MissingGlyph, column, length, QStringLiteral("no glyph for ") + name};
+}
+Expected cut(int column, int length, qint64 width, qint64 lost, qint64 shown, const QString& part) {
+    return {K::LineCut, column, length, kCut.arg(width).arg(lost).arg(shown).arg(part)};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckLineTest,
     ::testing::Values(
         LineCase{"clean", "AB BA", {}}, LineCase{"empty", "", {}},
         LineCase{
-            "missing_glyph", QStringLiteral("AЖB"), {QStringLiteral("no glyph for 'Ж' (U+0416)")}},
-        LineCase{"each_missing_character_once_in_order",
+            "missing_glyph", QStringLiteral("AЖB"), {glyph(1, 1, QStringLiteral("'Ж' (U+0416)"))}},
+        LineCase{"each_missing_character_once_at_its_first_place",
                  QStringLiteral("ЖqЖA"),
-                 {QStringLiteral("no glyph for 'Ж' (U+0416)"), "no glyph for 'q' (U+0071)"}},
-        LineCase{"character_outside_the_basic_plane",
+                 {glyph(0, 1, QStringLiteral("'Ж' (U+0416)")), glyph(1, 1, "'q' (U+0071)")}},
+        LineCase{"character_outside_the_basic_plane_spans_two_units",
                  QStringLiteral("A\U0001F600"),
-                 {QStringLiteral("no glyph for '\U0001F600' (U+1F600)")}},
-        LineCase{"control_character_by_code", "A\tB", {"no glyph for U+0009"}},
+                 {glyph(1, 2, QStringLiteral("'\U0001F600' (U+1F600)"))}},
+        LineCase{"control_character_by_code", "A\tB", {glyph(1, 1, "U+0009")}},
         LineCase{"marks_are_not_characters", "*+A", {}}, LineCase{"exactly_the_text_area", "y", {}},
-        LineCase{"three_columns_too_wide", "v", {kCut.arg(227).arg(3).arg(224)}},
-        LineCase{"glyphs_then_a_space_past_the_edge", "Ay", {kCut.arg(229).arg(5).arg(224)}},
+        LineCase{"three_columns_too_wide", "v", {cut(0, 1, 227, 3, 224, "\"v\" is cut")}},
+        LineCase{
+            "glyphs_then_a_space_past_the_edge", "Ay", {cut(1, 1, 229, 5, 224, "\"y\" is cut")}},
+        // The span runs from the first character cut to the last, those
+        // wholly out of sight included.
+        LineCase{"hidden_part_of_several_characters",
+                 "xwAAAAAB",
+                 {cut(6, 2, 229, 5, 224, "\"AB\" is cut")}},
         LineCase{"trailing_spaces_past_the_edge_lose_nothing", "y  ", {}},
         // (224 - 224) / 2 + 1: a centred line of the full width starts one
         // column in and loses its last.
-        LineCase{"centred_full_width", "*y", {kCut.arg(224).arg(1).arg(223)}},
+        LineCase{"centred_full_width", "*y", {cut(1, 1, 224, 1, 223, "\"y\" is cut")}},
         LineCase{"centred_narrower", "*x", {}},
         // (224 - 227) / 2 + 1 = 0: the line starts at the left edge.
-        LineCase{"centred_too_wide", "*v", {kCut.arg(227).arg(3).arg(224)}},
-        // Right-aligned lines end one column past the text area.
-        LineCase{"right_aligned_drawn_last_column", "+A", {kCut.arg(5).arg(1).arg(4)}},
+        LineCase{"centred_too_wide", "*v", {cut(1, 1, 227, 3, 224, "\"v\" is cut")}},
+        // Right-aligned lines end one column past the text area: their own
+        // kind, with the fix.
+        LineCase{"right_aligned_drawn_last_column",
+                 "+A",
+                 {{K::LastColumnLost, 1, 1, kLastColumn.arg("A", kEndInASpace)}}},
         LineCase{"right_aligned_ending_in_a_space", "+A ", {}},
-        LineCase{"right_aligned_too_wide", "+wx", {kCut.arg(201).arg(1).arg(200)}},
-        LineCase{"right_aligned_over_the_left_edge", "+Ay", {kCut.arg(229).arg(9).arg(220)}},
+        LineCase{"right_aligned_wide_last_column",
+                 "+wx",
+                 {{K::LastColumnLost, 2, 1, kLastColumn.arg("x", kEndInASpace)}}},
+        // A space would push this one over the left edge.
+        LineCase{"right_aligned_too_wide_for_a_space",
+                 "+y",
+                 {{K::LastColumnLost, 1, 1,
+                   kLastColumn.arg("y", "it is too wide to end in a space, so shorten it")}}},
+        LineCase{"right_aligned_over_the_left_edge",
+                 "+Ay",
+                 {cut(2, 1, 229, 9, 220, "\"A\" at the start and \"y\" at the end are cut")}},
         // "*+" draws the line twice; the centred copy shows all of it.
         LineCase{"centred_and_right_aligned", "*+A", {}},
-        LineCase{"missing_glyph_and_cut",
-                 QStringLiteral("vЖ"),
-                 {QStringLiteral("no glyph for 'Ж' (U+0416)"), kCut.arg(227).arg(3).arg(224)}}),
+        LineCase{
+            "missing_glyph_and_cut",
+            QStringLiteral("vЖ"),
+            {glyph(1, 1, QStringLiteral("'Ж' (U+0416)")), cut(0, 1, 227, 3, 224, "\"v\" is cut")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckPageTest, LinesAfterTheTwelfthWithSomethingToShow) {
@@ -109,6 +161,10 @@ TEST(CheckPageTest, LinesAfterTheTwelfthWithSomethingToShow) {
               (QStringList{"22|3|line 13 of the page does not show: a page shows 12",
                            "25|3|line 16 of the page does not show: a page shows 12",
                            "26|3|line 17 of the page does not show: a page shows 12"}));
+    for (const Finding& f : findings) {
+        EXPECT_EQ(f.kind, grave::FindingKind::LinePastLast);
+        EXPECT_EQ(f.column, -1);
+    }
 }
 
 TEST(CheckPageTest, LinesThatDoNotDecodeAreCountedButNotChecked) {
@@ -145,7 +201,8 @@ TEST(CheckPageTest, AgreesWithTheRendererOnEveryCutLine) {
 
         bool cut = false;
         for (const Finding& f : grave::checkPageLines(0, linesFrom({text}), font()))
-            cut = cut || f.message.startsWith(QStringLiteral("line is "));
+            cut = cut || f.kind == grave::FindingKind::LineCut ||
+                  f.kind == grave::FindingKind::LastColumnLost;
         // "*+" draws the line twice, so only lines drawn once compare by count.
         if (placement.columnCount == 1) {
             EXPECT_EQ(cut, shown < drawn) << text.toStdString() << ": " << shown << " of " << drawn;
@@ -167,7 +224,10 @@ void PrintTo(const ScanCase& c, std::ostream* os) {
 class ScanTextFileTest : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanTextFileTest, ReportsEveryFaultWithItsLine) {
-    EXPECT_EQ(messages(grave::scanTextFile(GetParam().bytes).faults), GetParam().faults);
+    std::vector<Finding> findings;
+    for (const grave::TextFileFault& fault : grave::scanTextFile(GetParam().bytes).faults)
+        findings.push_back(grave::faultFinding(fault));
+    EXPECT_EQ(messages(findings), GetParam().faults);
 }
 
 const QString kNoPage =
@@ -175,7 +235,7 @@ const QString kNoPage =
 const QString kNotUtf8 =
     QStringLiteral("%1|%2|the line is not UTF-8, so the whole file would be refused");
 const QString kNoHeader = QStringLiteral(
-    "1|-1|the file has no page header (\"#0\" to \"#91\"), so no line belongs to a page");
+    "1|-1|the file holds no page header line (#0 to #91): it is not a page text file");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ScanTextFileTest,
@@ -191,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xEF\xBB\xBF"
                                "A\r\nB\r\n",
                                {kNoHeader}},
-                      ScanCase{"empty_file", "", {kNoHeader}},
+                      ScanCase{"empty_file_is_every_page_empty", "", {}},
+                      ScanCase{"mark_only_is_every_page_empty", "\xEF\xBB\xBF", {}},
+                      ScanCase{"only_an_empty_line", "\r\n", {kNoHeader}},
                       ScanCase{"no_page_header_is_not_a_page_fault", "#-1\nA\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

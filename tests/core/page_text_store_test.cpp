@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"nul_belongs_to_its_line",
                  QByteArray("#0\na\0b\n", 7),
                  {{0, {QString::fromUtf16(u"a\u0000b", 3)}}}},
-        ReadCase{"second_mark_is_text", "\xEF\xBB\xBF\xEF\xBB\xBF#0\nx\n", {}}),
+        ReadCase{"second_mark_is_text", "\xEF\xBB\xBF\xEF\xBB\xBF#0\nx\n#1\ny\n", {{1, {"y"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FaultCase {
@@ -116,7 +116,7 @@ TEST_P(FaultyTextFileTest, LeavesTheStoreExactlyAsItWas) {
         grave::LoadText(texts, path);
         FAIL() << "loaded";
     } catch (const grave::Error& e) {
-        EXPECT_EQ(e.message(), GetParam().message);
+        EXPECT_EQ(e.message(), QString(GetParam().message).replace("FILE", path));
     }
     EXPECT_EQ(texts, before);
 }
@@ -127,10 +127,10 @@ const QString kNoMapping = QStringLiteral(
 INSTANTIATE_TEST_SUITE_P(
     Table, FaultyTextFileTest,
     ::testing::Values(
-        FaultCase{"invalid_utf8", "#0\r\nnew\r\n#1\r\n\xFF\r\n", kNoMapping},
-        FaultCase{"truncated_utf8_at_end", "#0\r\nnew\r\n\xD0", kNoMapping},
-        FaultCase{"encoded_surrogate", "#0\r\n\xED\xA0\x80\r\n", kNoMapping},
-        FaultCase{"overlong", "#0\r\n\xC0\xAF\r\n", kNoMapping},
+        FaultCase{"invalid_utf8", "#0\r\nnew\r\n#1\r\n\xFF\r\n", "\"FILE\", line 4: " + kNoMapping},
+        FaultCase{"truncated_utf8_at_end", "#0\r\nnew\r\n\xD0", "\"FILE\", line 3: " + kNoMapping},
+        FaultCase{"encoded_surrogate", "#0\r\n\xED\xA0\x80\r\n", "\"FILE\", line 2: " + kNoMapping},
+        FaultCase{"overlong", "#0\r\n\xC0\xAF\r\n", "\"FILE\", line 2: " + kNoMapping},
         FaultCase{"empty_header", "#0\r\nnew\r\n#\r\nx\r\n", "'' is not a valid integer value"},
         FaultCase{"trailing_blank", "#0\r\nnew\r\n#1 \r\n", "'1 ' is not a valid integer value"},
         FaultCase{"title_after_number", "#0\r\nnew\r\n#2 Intro\r\n",

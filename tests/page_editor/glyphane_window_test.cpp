@@ -114,7 +114,11 @@ TEST_F(GlyphaneTest, MissingFontTableEndsTheProgramBeforeTheArchiveIsAskedFor) {
     QFile::remove(appDir + QStringLiteral("/font/font.txt"));
     startAsScripted();
     EXPECT_TRUE(form->Terminated);
-    EXPECT_EQ(plain(), QStringList{QStringLiteral("font.txt is missing!")});
+    EXPECT_NE(form->ExitCode, 0);
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].startsWith(QStringLiteral("font.txt is missing!")));
+    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(appDir + QStringLiteral("/font"))))
+        << plain()[0].toStdString();
     EXPECT_TRUE(dialogs.fileRequests.empty());
     form->close();
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
@@ -185,7 +189,8 @@ TEST_F(GlyphaneTest, UnreadableTextFileIsKeptAsideBeforeAnythingWritesOverIt) {
     const QString copy = appDir + u'/' + copies[0];
     EXPECT_EQ(readBytes(copy), unreadable);
     ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors()[0].startsWith(invalidUtf8Message())) << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[0].startsWith("\"" + textTxt() + "\", line 2: " + invalidUtf8Message()))
+        << errors()[0].toStdString();
     EXPECT_TRUE(errors()[0].contains(copy)) << errors()[0].toStdString();
     EXPECT_TRUE(form->Memo1->lines().isEmpty());
 

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "#3\n" + QByteArray(45, 'A') + "\n",
                   {},
                   1,
-                  {"T:2: page 3: line is 225 pixels wide, 1 more than the 224 that show",
+                  {"T:2: page 3: line is 225 pixels wide, 1 more than the 224 that show: \"A\" is "
+                   "cut",
                    "1 finding on 1 page"}},
         CheckCase{"thirteen_lines",
                   "#1\n" + QByteArray("A\n").repeated(13),
@@ -93,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "AB\n",
                   {},
                   1,
-                  {"T:1: the file has no page header (\"#0\" to \"#91\"), so no line belongs to "
-                   "a page",
+                  {"T:1: the file holds no page header line (#0 to #91): it is not a page text "
+                   "file",
                    "1 finding"}},
         CheckCase{"palette_with_archive",
                   "#0\nA\n#2\nCAC\n",

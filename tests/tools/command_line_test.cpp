@@ -129,4 +129,39 @@ TEST(CommandLineTest, UsageErrorPointsAtTheCommandsHelp) {
     EXPECT_TRUE(r.err.endsWith("\nTry 'gravetool strip import --help'.\n")) << r.err.toStdString();
 }
 
+// The overview, each command's --help and the group helps all come from the
+// one table of commands; a command missing from it would be missing from
+// every one of them, and from this list.
+TEST(CommandTableTest, OverviewAndEveryHelpComeFromTheTable) {
+    QStringList names;
+    for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) names << spec.name;
+    EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "page export",
+                                  "page import", "check", "fit", "render"}));
+
+    const RunResult overview = runTool({"--help"});
+    EXPECT_EQ(overview.out, grave::tool::overviewText());
+    for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) {
+        SCOPED_TRACE(spec.name.toStdString());
+        for (const QString& form : spec.forms)
+            EXPECT_TRUE(overview.out.contains("\n  " + spec.name + ' ' + form + '\n'));
+        for (const QString& line : spec.summary.split('\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(overview.out.contains(line));
+        ASSERT_NE(spec.run, nullptr);
+
+        const RunResult help = runTool(spec.name.split(' ') + QStringList{"--help"});
+        EXPECT_EQ(help.code, 0);
+        EXPECT_EQ(help.out, grave::tool::helpText(spec));
+        EXPECT_TRUE(help.out.contains(spec.description));
+        for (const QCommandLineOption& option : spec.options)
+            EXPECT_TRUE(help.out.contains("--" + option.names().last()));
+
+        const QString group = spec.name.section(' ', 0, 0);
+        if (group != spec.name) {
+            const RunResult groupHelp = runTool({group, "--help"});
+            EXPECT_EQ(groupHelp.out, grave::tool::groupHelpText(group));
+            EXPECT_TRUE(groupHelp.out.contains("gravetool " + spec.name + " --help"));
+        }
+    }
+}
+
 }  // namespace

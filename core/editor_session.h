@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "page_document.h"
+
+class QLockFile;
+
+namespace grave {
+
+// What the font load found.
+struct FontOutcome {
+    enum class Result {
+        Loaded,        // with or without glyph problems
+        TableMissing,  // the editor cannot run
+    };
+    Result result = Result::Loaded;
+    // TableMissing: "font.txt is missing!" and the folder it was looked for
+    // in. Loaded: one line per glyph file missing or unreadable, in entry
+    // order; empty when every glyph loaded.
+    QString message;
+    // Loaded: the glyph files that are missing or unreadable, one per line.
+    QStringList problems;
+};
+
+// Whether the page texts can be kept in text.txt beside the program.
+struct TextFileOutcome {
+    enum class Result {
+        Kept,         // this editor alone writes text.txt
+        NotWritable,  // the folder or text.txt is read-only: say so once, write nothing
+        InUse,        // another editor keeps its texts there: this one ends
+    };
+    Result result = Result::Kept;
+    QString message;
+};
+
+struct ArchiveOutcome {
+    enum class Result { Opened, Unreadable };
+    Result result = Result::Opened;
+    // Unreadable: the file and the system's reason.
+    QString message;
+};
+
+struct TextsOutcome {
+    enum class Result {
+        Absent,      // no text.txt: every page starts empty
+        Loaded,      // the texts are in the document
+        Unreadable,  // every page starts empty; the file was kept aside
+    };
+    Result result = Result::Absent;
+    // Unreadable: the reason, and where the file was copied to or why it
+    // could not be copied.
+    QString message;
+    // Unreadable: the copy's path; empty when no copy was made.
+    QString keptAs;
+};
+
+struct CloseOutcome {
+    enum class Result {
+        Written,         // text.txt holds every page: close
+        NothingToWrite,  // texts are not kept and none changed: close
+        WriteFailed,     // show `message`, then ask `question`
+        NotKept,         // texts changed and cannot be kept: ask `question`
+    };
+    Result result = Result::Written;
+    QString message;
+    // A question whose Yes loses work: the window closes only on Yes.
+    QString question;
+};
+
+// The page editor's start-up and close, without a window: the font, the
+// claim on text.txt, the archive, the page texts; at close the text box
+// into the texts and the texts into text.txt. Each step returns what
+// happened and the window shows it and asks what it calls for.
+//
+// Only one editor at a time keeps its texts in a folder's text.txt: the
+// claim is a lock file beside it, held while this object lives, so that two
+// windows in one process are kept apart as well as two programs.
+class EditorSession {
+  public:
+    // `appDir` is the program's folder, holding font/ and text.txt.
+    EditorSession(PageDocument& document, QString appDir);
+    ~EditorSession();
+    EditorSession(const EditorSession&) = delete;
+    EditorSession& operator=(const EditorSession&) = delete;
+
+    const QString& AppDir() const { return appDir_; }
+    // <appDir>/text.txt
+    QString TextFileName() const;
+    // <appDir>/text.txt.lock, present while an editor keeps its texts there.
+    QString LockFileName() const;
+
+    // Reads the font into the document.
+    FontOutcome LoadFont();
+    // Claims text.txt. A lock left by an editor that no longer runs is
+    // taken over.
+    TextFileOutcome ClaimTextFile();
+    // Reads the archive into the document.
+    ArchiveOutcome OpenArchive(const QString& fileName);
+    // Reads text.txt into the document, when there is one. One that cannot
+    // be read is first copied aside (`now` dates the copy), as the next
+    // write would replace it; when texts are not kept no copy is needed.
+    TextsOutcome LoadTexts(const QDateTime& now = QDateTime::currentDateTime());
+
+    // True when text.txt is written at page changes and at close.
+    bool KeepsTexts() const { return keeps_; }
+    // Writes every page text to text.txt when texts are kept; throws
+    // grave::Error when that fails.
+    void WriteTextFile();
+    // The texts as they stand are now in a file the user chose (Save Text):
+    // closing without text.txt loses nothing of them.
+    void TextsSavedElsewhere();
+
+    // Stores `memoLines` as the current page's text, then writes text.txt.
+    CloseOutcome Close(const QStringList& memoLines);
+    // Gives up the claim on text.txt once the window has closed; a later
+    // Close has nothing to do.
+    void Release();
+
+  private:
+    PageDocument& document_;
+    const QString appDir_;
+    std::unique_ptr<QLockFile> lock_;
+    bool keeps_ = false;
+    bool released_ = false;
+    // The texts as last read or saved, to tell whether a close loses any.
+    grave::PageTexts saved_;
+};
+
+// Names the save dialogs suggest until the user has chosen one: in the
+// archive's folder, the page as the window numbers it (from 1, two digits).
+// "page-08.bmp" for the BMP of page 7, "page-08.tim" for its TIM.
+QString suggestedPageFile(const QString& pixFileName, int page, const QString& suffix);
+// "texts.txt" in the archive's folder.
+QString suggestedTextFile(const QString& pixFileName);
+
+}  // namespace grave

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace grave {
+
+// What the command line of a window program asks for: run the window,
+// perhaps with a file, or print something and end.
+struct ProgramCommandLine {
+    // End at once with `exitCode`, after printing `out` on stdout and `err`
+    // on stderr: --help and --version (0), a wrong command line (2).
+    bool exit = false;
+    int exitCode = 0;
+    QString out, err;
+    // The file named on the command line; empty when none.
+    QString file;
+};
+
+// Parses `arguments` as QCoreApplication::arguments() gives them, the
+// program first: --help (-h), --version (-v) and at most one file. `program`
+// names the program in messages, `fileName` the file in them ("ARCHIVE"),
+// and `usage` is the help text.
+ProgramCommandLine parseProgramCommandLine(const QStringList& arguments, const QString& program,
+                                           const QString& fileName, const QString& usage);
+
+// main()'s arguments as a list, before any application object exists.
+QStringList rawCommandLine(int argc, char** argv);
+// Prints `line`'s texts on stdout and stderr and returns its exit code.
+int printCommandLineAnswer(const ProgramCommandLine& line);
+
+}  // namespace grave

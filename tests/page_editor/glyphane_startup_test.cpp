@@ -1,0 +1,254 @@
+#include <signal.h>
+
+#include <QDeadlineTimer>
+
+#include "close_on_signals.h"
+#include "glyphane_fixture.h"
+
+namespace {
+
+using namespace glyphane_test;
+
+class GlyphaneStartupTest : public GlyphaneTest {
+  protected:
+    ~GlyphaneStartupTest() override {
+        form.reset();
+        QFile::setPermissions(
+            appDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // Builds the window as the program does with ARCHIVE on its command line.
+    void startWith(const QString& archive) {
+        form = std::make_unique<TMainForm>(appDir, archive);
+        form->AboutForm = &about;
+        if (!form->Terminated) form->show();
+    }
+};
+
+TEST_F(GlyphaneStartupTest, ArchiveArgumentSparesTheDialog) {
+    startWith(archivePath);
+    ASSERT_FALSE(form->Terminated);
+    EXPECT_TRUE(dialogs.fileRequests.empty());
+    EXPECT_EQ(form->Document.PixFileName(), archivePath);
+    EXPECT_EQ(form->SrcFileBox->Buffer(), enlarged(decoded(original, 0)));
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    // A name relative to the folder the program was started in.
+    form.reset();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    startWith(QStringLiteral("ZERAD.PIX"));
+    QDir::setCurrent(before);
+    ASSERT_FALSE(form->Terminated);
+    EXPECT_EQ(form->Document.PixFileName(), QFileInfo(archivePath).absoluteFilePath());
+}
+
+TEST_F(GlyphaneStartupTest, UnreadableArchiveArgumentIsNamedThenTheDialogAsks) {
+    const QString shortArchive = path(QStringLiteral("SHORT.PIX"));
+    writeBytes(shortArchive, original.left(1000));
+    for (const QString& argument : {path(QStringLiteral("ABSENT.PIX")), shortArchive}) {
+        form.reset();
+        dialogs.messages.clear();
+        dialogs.fileRequests.clear();
+        dialogs.fileAnswers = {archivePath};
+        startWith(argument);
+        ASSERT_FALSE(form->Terminated);
+        ASSERT_EQ(errors().size(), 1) << argument.toStdString();
+        EXPECT_TRUE(errors()[0].contains(argument)) << errors()[0].toStdString();
+        // The dialog starts at the file that was named.
+        ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+        EXPECT_EQ(dialogs.fileRequests[0].fileName, argument);
+        EXPECT_EQ(form->Document.PixFileName(), archivePath);
+    }
+    // A cancel then ends the program as at any start-up.
+    form.reset();
+    dialogs.fileAnswers = {std::nullopt};
+    startWith(path(QStringLiteral("ABSENT.PIX")));
+    EXPECT_TRUE(form->Terminated);
+    EXPECT_EQ(form->ExitCode, 0);
+}
+
+TEST_F(GlyphaneStartupTest, UnreadableGlyphIsListedWithTheMissingAndStartUpGoesOn) {
+    writeBytes(appDir + QStringLiteral("/font/broken.bmp"), "not a picture");
+    writeBytes(appDir + QStringLiteral("/font/font.txt"),
+               "A = a.bmp\r\nC = broken.bmp\r\nD = gone.bmp\r\n");
+    start();
+    ASSERT_FALSE(form->Terminated);
+    ASSERT_EQ(plain().size(), 1);
+    const QStringList lines = plain()[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("File broken.bmp cannot be read: ")));
+    EXPECT_EQ(lines[1], QStringLiteral("File gone.bmp not found!"));
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_TRUE(form->Document.Font().Glyphs()[1].Empty());
+}
+
+TEST_F(GlyphaneStartupTest, SecondWindowOnTheFolderIsRefusedAndWritesNothing) {
+    start();
+    type(QStringLiteral("AB"));
+    TMainForm second(appDir);
+    EXPECT_TRUE(second.Terminated);
+    EXPECT_NE(second.ExitCode, 0);
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].contains(QStringLiteral("already running"))) << plain()[0].toStdString();
+    // Refused before the archive was asked for.
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    second.close();
+    EXPECT_FALSE(QFileInfo::exists(textTxt()));
+
+    // The first one still keeps its texts there.
+    form->close();
+    PageTexts expected;
+    expected[0] = QStringList{QStringLiteral("AB")};
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(expected));
+}
+
+TEST_F(GlyphaneStartupTest, CancelledStartUpLeavesTheFolderToTheNextOne) {
+    start(std::nullopt);
+    ASSERT_TRUE(form->Terminated);
+    EXPECT_FALSE(QFileInfo::exists(textTxt() + QStringLiteral(".lock")));
+    TMainForm next(appDir, archivePath);
+    EXPECT_FALSE(next.Terminated);
+    EXPECT_TRUE(QFileInfo::exists(textTxt() + QStringLiteral(".lock")));
+}
+
+TEST_F(GlyphaneStartupTest, ReadOnlyFolderIsSaidOnceAndPageChangesWriteNothing) {
+    grave::test::makeReadOnly(appDir);
+    start();
+    ASSERT_FALSE(form->Terminated);
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(appDir))) << plain()[0].toStdString();
+    EXPECT_TRUE(plain()[0].contains(QStringLiteral("Save Text")));
+
+    type(QStringLiteral("AB"));
+    goTo(3);
+    goTo(4);
+    EXPECT_EQ(form->Document.CurrentPage(), 4);
+    EXPECT_EQ(form->Document.PageText(0), QStringList{QStringLiteral("AB")});
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(textTxt()));
+
+    // The close says what is lost and leaves the choice, No the default.
+    dialogs.confirmAnswers = {false};
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages.back().kind, MessageKind::ConfirmationNoDefault);
+    EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("Save Text")));
+
+    // Saved elsewhere with Save Text, the close has nothing to ask.
+    click(form->Button1, {}, path(QStringLiteral("saved.txt")));
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_FALSE(QFileInfo::exists(textTxt()));
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+TEST_F(GlyphaneStartupTest, SaveDialogsSuggestThePageInTheArchivesFolderUntilAFileIsChosen) {
+    start();
+    goTo(7);
+    struct Case {
+        QPushButton* button;
+        const char* suggestion;
+    };
+    const Case cases[] = {
+        {form->Button5, "page-08.bmp"},
+        {form->Button7, "page-08.bmp"},
+        {form->Button8, "page-08.tim"},
+        {form->Button1, "texts.txt"},
+    };
+    for (const Case& c : cases) {
+        click(c.button, {}, std::optional<QString>());
+        EXPECT_EQ(dialogs.fileRequests.back().fileName, path(QString::fromLatin1(c.suggestion)))
+            << c.suggestion;
+    }
+    // A cancel chose nothing: the next page is suggested.
+    goTo(8);
+    click(form->Button5, {}, std::optional<QString>());
+    EXPECT_EQ(dialogs.fileRequests.back().fileName, path(QStringLiteral("page-09.bmp")));
+
+    // Once chosen, the name stays, for both commands of the shared dialog.
+    const QString mine = path(QStringLiteral("elsewhere.bmp"));
+    click(form->Button5, {}, mine);
+    goTo(9);
+    click(form->Button7, {}, std::optional<QString>());
+    EXPECT_EQ(dialogs.fileRequests.back().fileName, mine);
+    // The TIM dialog has not been used yet.
+    click(form->Button8, {}, std::optional<QString>());
+    EXPECT_EQ(dialogs.fileRequests.back().fileName, path(QStringLiteral("page-10.tim")));
+}
+
+TEST_F(GlyphaneStartupTest, TerminationSignalClosesTheWindowAsTheUserDoes) {
+    grave::ui::CloseOnSignals closeOnSignals;
+    start();
+    closeOnSignals.SetWindow(form.get());
+    goTo(2);
+    type(QStringLiteral("BA"));
+    ASSERT_EQ(raise(SIGTERM), 0);
+    const QDeadlineTimer deadline(10000);
+    while (form->isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_FALSE(form->isVisible());
+    PageTexts expected;
+    expected[2] = QStringList{QStringLiteral("BA")};
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(expected));
+    EXPECT_FALSE(QFileInfo::exists(textTxt() + QStringLiteral(".lock")));
+}
+
+struct CommandLineCase {
+    const char* name;
+    QStringList arguments;  // after the program's name
+    bool exit;
+    int code;
+    QString out;  // how stdout starts
+    QString err;  // what stderr holds
+    QString file;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GlyphaneCommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(GlyphaneCommandLineTest, ParsesAsTheProgramDoes) {
+    const CommandLineCase& c = GetParam();
+    const grave::ProgramCommandLine line =
+        parseGlyphaneCommandLine(QStringList{QStringLiteral("/opt/gm/Glyphane")} + c.arguments);
+    EXPECT_EQ(line.exit, c.exit);
+    EXPECT_EQ(line.exitCode, c.code);
+    EXPECT_TRUE(line.out.startsWith(c.out)) << line.out.toStdString();
+    EXPECT_EQ(line.out.isEmpty(), c.out.isEmpty());
+    EXPECT_EQ(line.err, c.err);
+    EXPECT_EQ(line.file, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GlyphaneCommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"nothing", {}, false, 0, {}, {}, {}},
+        CommandLineCase{"archive", {"games/ZERAD.PIX"}, false, 0, {}, {}, "games/ZERAD.PIX"},
+        CommandLineCase{
+            "dash_name_after_double_dash", {"--", "-a.PIX"}, false, 0, {}, {}, "-a.PIX"},
+        CommandLineCase{"help", {"--help"}, true, 0, "Usage: Glyphane [ARCHIVE]\n", {}, {}},
+        CommandLineCase{"help_short", {"-h"}, true, 0, "Usage: Glyphane [ARCHIVE]\n", {}, {}},
+        CommandLineCase{
+            "version", {"--version"}, true, 0, "Glyphane " GRAVE_VERSION_STRING "\n", {}, {}},
+        CommandLineCase{"wrong_option",
+                        {"--font", "x"},
+                        true,
+                        2,
+                        {},
+                        "Glyphane: unknown option '--font'\nTry 'Glyphane --help'.\n",
+                        {}},
+        CommandLineCase{"two_archives",
+                        {"a.PIX", "b.PIX"},
+                        true,
+                        2,
+                        {},
+                        "Glyphane: takes at most one ARCHIVE, not 'a.PIX' 'b.PIX'\n"
+                        "Try 'Glyphane --help'.\n",
+                        {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
