@@ -1,7 +1,6 @@
 #include "page_findings_model.h"
 
 #include <QColor>
-#include <utility>
 
 #include "page_findings.h"
 
@@ -39,14 +38,8 @@ bool PageFindingsModel::setFindings(std::vector<grave::Finding> findings) {
         endResetModel();
         return true;
     }
-    // Typing mostly moves a finding along its line: the rows read the same,
-    // and only those whose place changed are told.
-    std::vector<grave::Finding> before = std::exchange(findings_, std::move(findings));
-    for (std::size_t i = 0; i < findings_.size(); ++i) {
-        if (grave::sameFindings({before[i]}, {findings_[i]})) continue;
-        const QModelIndex row = index(int(i));
-        emit dataChanged(row, row);
-    }
+    // Typing mostly moves a finding along its line: the rows read the same.
+    findings_ = std::move(findings);
     return true;
 }
 
@@ -71,10 +64,6 @@ QVariant PageFindingsModel::data(const QModelIndex& index, int role) const {
             return finding ? QVariant(kindColour(finding->kind)) : QVariant();
         case LineRole:
             return finding ? finding->line : 0;
-        case ColumnRole:
-            return finding ? finding->column : -1;
-        case LengthRole:
-            return finding ? finding->length : 0;
         default:
             return {};
     }

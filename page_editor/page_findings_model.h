@@ -11,11 +11,11 @@
 class PageFindingsModel : public QAbstractListModel {
     Q_OBJECT
   public:
-    enum Role {
-        LineRole = Qt::UserRole,  // the box's line, from 1; 0 for none
-        ColumnRole,               // the span in the line, -1 for none
-        LengthRole,
-    };
+    // The box's line of a row, from 1; 0 for none. Where on the line a
+    // finding stands is no data of the rows (findingAt gives it): typing
+    // moves it at every keystroke, and the rows would be painted again
+    // though they read the same.
+    static constexpr int LineRole = Qt::UserRole;
 
     using QAbstractListModel::QAbstractListModel;
 
