@@ -11,6 +11,11 @@ namespace {
 
 constexpr TColor32 kRgb = 0x00FFFFFF;
 
+// The 15 bits of a colour whose low three bits a channel are clear.
+std::size_t psxKey(TColor32 c) {
+    return ((c >> 3) & 0x1F) | ((c >> 6) & 0x3E0) | ((c >> 9) & 0x7C00);
+}
+
 bool inPalette(TColor32 colour, const PagePalette& palette) {
     for (const TColor32 entry : palette)
         if (((entry ^ colour) & kRgb) == 0) return true;
@@ -42,29 +47,24 @@ std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const Bit
 }
 
 qint64 countPaletteMisses(const TBitmap32& image, const PagePalette& palette) {
-    // A rendered page is mostly long runs of black, and its glyphs use few
-    // colours: runs are counted whole, and each colour's answer is kept in a
-    // small table so the palette is searched about once a colour.
-    struct Known {
-        TColor32 colour = 0;
-        bool known = false, missing = false;
-    };
-    std::array<Known, 256> known{};
-    const auto missing = [&](TColor32 c) {
-        const TColor32 rgb = c & kRgb;
-        Known& k = known[(rgb ^ (rgb >> 8) ^ (rgb >> 16)) & 0xFF];
-        if (!k.known || k.colour != rgb) k = {rgb, true, !inPalette(rgb, palette)};
-        return k.missing;
-    };
-    const TColor32* pixel = image.Bits();
-    const TColor32* const end = pixel + image.PixelCount();
+    // Colours decoded from the archive have the low three bits of every
+    // channel clear, as have the glyphs drawn in them: those are answered by
+    // a table over the other 15 bits, without a branch that a page's many
+    // changes of colour would mispredict; the rest are looked up.
+    constexpr TColor32 kLowBits = 0x00070707;
+    std::array<quint8, 1 << 15> missing;
+    missing.fill(1);
+    for (const TColor32 entry : palette)
+        if ((entry & kLowBits) == 0) missing[psxKey(entry)] = 0;
     qint64 misses = 0;
-    while (pixel != end) {
-        const TColor32 c = *pixel;
-        const TColor32* run = pixel + 1;
-        while (run != end && *run == c) ++run;
-        if (missing(c)) misses += run - pixel;
-        pixel = run;
+    const TColor32* const pixels = image.Bits();
+    const std::size_t count = image.PixelCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TColor32 c = pixels[i];
+        if ((c & kLowBits) == 0) [[likely]]
+            misses += missing[psxKey(c)];
+        else
+            misses += !inPalette(c, palette);
     }
     return misses;
 }
