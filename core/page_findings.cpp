@@ -4,6 +4,7 @@
 #include <array>
 
 #include "bitmap_font.h"
+#include "page_renderer.h"
 
 namespace grave {
 
@@ -28,6 +29,9 @@ TextMarkKind markKind(FindingKind kind) {
                                                : TextMarkKind::Hidden;
 }
 
+qint64 renderedPaletteMisses(const QStringList& lines, const BitmapFont& font,
+                             const TBitmap32& page, const PagePalette& palette);
+
 }  // namespace
 
 std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const BitmapFont& font,
@@ -41,32 +45,84 @@ std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const Bit
         scanned.push_back(std::move(s));
     }
     std::vector<Finding> findings = checkPageLines(page, scanned, font);
-    const Finding misses = paletteMissFinding(page, 0, countPaletteMisses(renderedPage, palette));
+    const Finding misses =
+        paletteMissFinding(page, 0, renderedPaletteMisses(lines, font, renderedPage, palette));
     if (!misses.message.isEmpty()) findings.push_back(misses);
     return findings;
 }
 
-qint64 countPaletteMisses(const TBitmap32& image, const PagePalette& palette) {
-    // Colours decoded from the archive have the low three bits of every
-    // channel clear, as have the glyphs drawn in them: those are answered by
-    // a table over the other 15 bits, without a branch that a page's many
-    // changes of colour would mispredict; the rest are looked up.
-    constexpr TColor32 kLowBits = 0x00070707;
-    std::array<quint8, 1 << 15> missing;
-    missing.fill(1);
-    for (const TColor32 entry : palette)
-        if ((entry & kLowBits) == 0) missing[psxKey(entry)] = 0;
-    qint64 misses = 0;
-    const TColor32* const pixels = image.Bits();
-    const std::size_t count = image.PixelCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        const TColor32 c = pixels[i];
-        if ((c & kLowBits) == 0) [[likely]]
-            misses += missing[psxKey(c)];
-        else
-            misses += !inPalette(c, palette);
+namespace {
+
+// Which colours a palette lacks. Colours decoded from the archive have the
+// low three bits of every channel clear, as have the glyphs drawn in them:
+// those are answered by a table over the other 15 bits, without a branch
+// that a page's many changes of colour would mispredict; the rest are
+// looked up.
+class MissTable {
+  public:
+    explicit MissTable(const PagePalette& palette) : palette_(palette) {
+        missing_.fill(1);
+        for (const TColor32 entry : palette)
+            if ((entry & kLowBits) == 0) missing_[psxKey(entry)] = 0;
+    }
+    qint64 count(const TColor32* pixels, std::size_t n) const {
+        qint64 misses = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const TColor32 c = pixels[i];
+            if ((c & kLowBits) == 0) [[likely]]
+                misses += missing_[psxKey(c)];
+            else
+                misses += !inPalette(c, palette_);
+        }
+        return misses;
+    }
+
+  private:
+    static constexpr TColor32 kLowBits = 0x00070707;
+    const PagePalette& palette_;
+    std::array<quint8, 1 << 15> missing_;
+};
+
+// The misses of a page rendered from `lines` on black. Its text area holds
+// black and pixels of the lines' glyphs, nothing else: when the palette has
+// black and every colour of those glyphs, only the frame around the area is
+// counted.
+qint64 renderedPaletteMisses(const QStringList& lines, const BitmapFont& font,
+                             const TBitmap32& page, const PagePalette& palette) {
+    const MissTable table(palette);
+    const auto whole = [&] { return table.count(page.Bits(), page.PixelCount()); };
+    const TColor32 black = clBlack32;
+    if (page.Width() != kPageWidth || page.Height() != kPageHeight || table.count(&black, 1) != 0)
+        return whole();
+    const std::vector<TBitmap32>& glyphs = font.Glyphs();
+    std::vector<bool> seen(glyphs.size(), false);
+    for (const QString& line : lines)
+        for (const QChar c : line) {
+            const int k = font.GlyphIndex(c.unicode());
+            if (k < 0 || seen[std::size_t(k)]) continue;
+            seen[std::size_t(k)] = true;
+            const TBitmap32& glyph = glyphs[std::size_t(k)];
+            if (table.count(glyph.Bits(), glyph.PixelCount()) != 0) return whole();
+        }
+    qint64 misses = table.count(page.ScanLine(0), kPageWidth);
+    const int areaBottom = std::min(kPageHeight, kTextAreaTop + kTextAreaHeight);
+    for (int y = 1; y < kPageHeight; ++y) {
+        const TColor32* row = page.ScanLine(y);
+        if (y < kTextAreaTop || y >= areaBottom) {
+            misses += table.count(row, kPageWidth);
+            continue;
+        }
+        misses += table.count(row, kTextAreaLeft);
+        misses += table.count(row + kTextAreaLeft + kTextAreaWidth,
+                              std::size_t(kPageWidth - kTextAreaLeft - kTextAreaWidth));
     }
     return misses;
+}
+
+}  // namespace
+
+qint64 countPaletteMisses(const TBitmap32& image, const PagePalette& palette) {
+    return MissTable(palette).count(image.Bits(), image.PixelCount());
 }
 
 QString findingRowText(const Finding& finding) {

@@ -18,7 +18,9 @@ class BitmapFont;
 // no line (0).
 
 // Findings for `lines` with `font`, then the pixels of `renderedPage` whose
-// colour `palette` lacks, when there are any.
+// colour `palette` lacks, when there are any. `renderedPage` is the page as
+// rendered from `lines` with `font` on black, around the text area whatever
+// it holds.
 std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const BitmapFont& font,
                                    const TBitmap32& renderedPage, const PagePalette& palette);
 

@@ -4,6 +4,7 @@
 
 #include "bitmap_font.h"
 #include "page_renderer.h"
+#include "test_support.h"
 #include "tiny_font.h"
 
 namespace {
@@ -97,6 +98,44 @@ TEST(CheckBoxLines, NumbersByTheBoxLinesAndAddsThePaletteFinding) {
     TBitmap32 black(grave::kPageWidth, grave::kPageHeight);
     black.Clear(clBlack32);
     EXPECT_EQ(grave::checkBoxLines(4, {}, font(), black, greys()).size(), 0u);
+}
+
+// The palette finding of a rendered page counts what the write would: the
+// frame around the text area, and the text area itself when the palette
+// lacks a colour of the glyphs drawn.
+TEST(CheckBoxLines, PaletteFindingCountsWhatTheWriteWould) {
+    QStringList table;
+    std::vector<TBitmap32> glyphs;
+    table << QStringLiteral("A = a.bmp") << QStringLiteral("B = b.bmp");
+    glyphs.push_back(grave::test::paletteGlyph(5, 0));
+    glyphs.push_back(grave::test::paletteGlyph(3, 1));
+    const grave::BitmapFont greyFont(TQXPrefs(table), std::move(glyphs));
+    grave::PagePalette withoutGrey3 = greys();
+    withoutGrey3[3] = Color32(248, 0, 0);
+    const QStringList lines = {QStringLiteral("AB"), QStringLiteral("*BA"), QStringLiteral("+B")};
+    for (const TColor32 frame : {clBlack32, Color32(200, 0, 0)}) {
+        TBitmap32 page(grave::kPageWidth, grave::kPageHeight);
+        page.Clear(frame);
+        grave::renderPageText(lines, greyFont, page);
+        for (const grave::PagePalette& palette : {greys(), withoutGrey3}) {
+            const qint64 expected = grave::countPaletteMisses(page, palette);
+            const std::vector<Finding> findings =
+                grave::checkBoxLines(0, lines, greyFont, page, palette);
+            QStringList said;
+            for (const Finding& f : findings)
+                if (f.kind == FindingKind::PaletteMiss) said << f.message;
+            if (expected == 0) {
+                EXPECT_TRUE(said.isEmpty());
+                continue;
+            }
+            EXPECT_EQ(said, QStringList{grave::paletteMissFinding(0, 0, expected).message});
+        }
+    }
+    // A red frame alone: the 6,368 pixels around the text area.
+    TBitmap32 page(grave::kPageWidth, grave::kPageHeight);
+    page.Clear(Color32(200, 0, 0));
+    grave::renderPageText(lines, greyFont, page);
+    EXPECT_EQ(grave::countPaletteMisses(page, greys()), 6368);
 }
 
 TEST(TextMarks, MarkEveryMissingCharacterTheCutPartAndLinesPastTheLast) {
