@@ -23,6 +23,7 @@
 #include "bitmap32.h"
 #include "form_style.h"
 #include "page_archive.h"
+#include "page_findings_model.h"
 #include "page_renderer.h"
 #include "page_text_box.h"
 #include "page_text_store.h"
@@ -132,6 +133,40 @@ void BM_GlyphaneKeystroke(benchmark::State& state) {
     }
     if (!quiet(app) || form.Memo1->lines().size() != kFullLines)
         state.SkipWithError("typing changed more than one letter or raised a message");
+}
+
+// The same keystrokes on a page that loses something: a letter the font
+// lacks (Ł) at the start of the first line, and a 13th line. Each keystroke
+// moves the missing letter, so its finding, its row in the list and its mark
+// in the text box follow it every time.
+void BM_GlyphaneKeystrokeWithFindings(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    TMainForm& form = *app.form;
+    form.ScrollBar1->setValue(kFullPage);
+    QApplication::processEvents();
+    form.Memo1->moveCursor(QTextCursor::Start);
+    form.Memo1->insertPlainText(QStringLiteral("\u0141 "));
+    form.Memo1->moveCursor(QTextCursor::End);
+    form.Memo1->insertPlainText(QStringLiteral("Row six: nobody.\n"));
+    QApplication::processEvents();
+    const std::size_t findings = form.Findings->findings().size();
+    if (form.Memo1->lines().size() != kFullLines + 1 || findings != 2) {
+        state.SkipWithError("the demo's full page did not take its two findings");
+        return;
+    }
+    form.Memo1->moveCursor(QTextCursor::Start);
+    bool letter = true;
+    for (auto _ : state) {
+        if (letter)
+            sendKey(form.Memo1, Qt::Key_A, QStringLiteral("a"));
+        else
+            sendKey(form.Memo1, Qt::Key_Backspace, QStringLiteral("\b"));
+        letter = !letter;
+        QApplication::processEvents();
+    }
+    if (!quiet(app) || form.Findings->findings().size() != findings)
+        state.SkipWithError("typing changed the findings or raised a message");
 }
 
 // The buffers a keystroke's render touches, cleared and copied once each:
@@ -292,6 +327,7 @@ void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneKeystrokeWithFindings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphanePageChange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphanePageChangeBaselineTextWrite)->Unit(benchmark::kMicrosecond);

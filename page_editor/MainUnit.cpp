@@ -2,14 +2,21 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <functional>
 #include <optional>
 
 #include "AboutUnit.h"
@@ -17,8 +24,12 @@
 #include "dialogs.h"
 #include "error.h"
 #include "form_style.h"
+#include "page_findings.h"
+#include "page_findings_model.h"
+#include "page_fit.h"
 #include "page_renderer.h"
 #include "page_text_box.h"
+#include "page_text_marks.h"
 
 using grave::ui::FileDialogKind;
 
@@ -153,7 +164,16 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     connect(Button9, &QPushButton::clicked, this, handle(&TMainForm::Button9Click));
     // Every position the bar reports, also each one passed while its thumb
     // is dragged, is a page change of its own.
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, handle(&TMainForm::ScrollBar1Change));
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] {
+        grave::ui::runHandler(this, [this] {
+            try {
+                ScrollBar1Change();
+            } catch (...) {
+                pageChangeFailed();
+                throw;
+            }
+        });
+    });
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
 
     // Page writes are undone from anywhere but the text box, where the same
@@ -185,6 +205,8 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     updateUndoActions();
     Memo1->installEventFilter(this);
     ScrollBar1->installEventFilter(this);
+    setUpFindings();
+    setUpKeys();
 
     grave::ui::centreOnScreen(*this);
     Memo1->layOutNow();
@@ -405,7 +427,7 @@ void TMainForm::Button2Click() {
 }
 
 void TMainForm::Button3Click() {
-    if (!grave::ui::confirm(this, kOverwriteGameFile)) return;
+    if (!grave::ui::confirm(this, pageWriteQuestion())) return;
     const int page = Document.CurrentPage();
     const grave::PageWriteResult result = writeAsking([&](const grave::PageWriteAnswers& answers) {
         return ImportFile(Document.PageImage(), page, answers);
@@ -470,11 +492,14 @@ void TMainForm::MakeFileImage(const QStringList& TextSrc) {
     Document.RenderText(TextSrc, &PreviewBox->Buffer());
     renderedLines_ = TextSrc;
     PreviewBox->Repaint();
+    refreshFindings(TextSrc);
 }
 
 void TMainForm::LoadFileFromSrc(int FileIndex) {
     Document.DecodePage(FileIndex);
     showEnlarged(Document.SourceImage(), *SrcFileBox);
+    // The findings count against this page's palette.
+    refreshFindings(renderedLines_);
 }
 
 grave::PageWriteResult TMainForm::ImportFile(const TBitmap32& Bitmap, int FileIndex,
@@ -563,4 +588,118 @@ void TMainForm::updateUndoActions() {
                                              : QStringLiteral("Undo page write"));
     RedoWriteAction->setText(stack.canRedo() ? QStringLiteral("Redo ") + stack.redoText()
                                              : QStringLiteral("Redo page write"));
+QString TMainForm::pageWriteQuestion() const {
+    // Counted against the palette the write itself matches colours with.
+    return grave::pageWriteQuestion(grave::countPaletteMisses(
+        Document.PageImage(), Document.PixStream().Palette(Document.CurrentPage())));
+}
+
+void TMainForm::setUpFindings() {
+    Findings = new PageFindingsModel(this);
+    FindingsList = new QListView(this);
+    FindingsList->setGeometry(560, 480, 513, 136);
+    FindingsList->setModel(Findings);
+    FindingsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FindingsList->setWordWrap(true);
+    FindingsList->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(Button9, FindingsList);
+    const auto click = [this](const QModelIndex& index) {
+        grave::ui::runHandler(this, [&] { FindingsListClick(index); });
+    };
+    connect(FindingsList, &QListView::clicked, this, click);
+    connect(FindingsList, &QListView::activated, this, click);
+    TextMarks = new PageTextMarks(Memo1);
+}
+
+void TMainForm::setUpKeys() {
+    const auto makeAction = [this](const char* text, const QKeySequence& key,
+                                   std::function<void()> slot) {
+        auto* action = new QAction(QString::fromLatin1(text), this);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, std::move(slot));
+        return action;
+    };
+    FitLinesAction = makeAction("Fit lines to the page", QKeySequence(Qt::ALT | Qt::Key_Q),
+                                [this] { grave::ui::runHandler(this, [this] { FitLines(); }); });
+    Memo1->addContextAction(FitLinesAction);
+    // The bar's own steps, so that the page change runs as a click runs it.
+    NextPageAction = makeAction("Next page", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] {
+        ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    });
+    PreviousPageAction =
+        makeAction("Previous page", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                   [this] { ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
+    WritePageAction = makeAction("Write the page", QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                 [this] { Button3->click(); });
+    Button3->setToolTip(QStringLiteral("Write the page on the left into the game file (%1)")
+                            .arg(WritePageAction->shortcut().toString(QKeySequence::NativeText)));
+}
+
+void TMainForm::refreshFindings(const QStringList& lines) {
+    if (!Document.HasArchive()) return;
+    const int page = Document.CurrentPage();
+    std::vector<grave::Finding> findings = grave::checkBoxLines(
+        page, lines, Document.Font(), Document.PageImage(), Document.PixStream().Palette(page));
+    // Every caller renders the box's own lines; where they stand in its
+    // blocks is needed only when there is something to mark or unmark.
+    const std::vector<grave::TextMark> marks = grave::textMarks(findings, lines);
+    if (!marks.empty() || TextMarks->hasMarks()) {
+        std::vector<PageTextBox::LinePlace> places;
+        const QStringList shown = Memo1->lines(&places);
+        TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings, shown), places);
+    }
+    Findings->setFindings(std::move(findings));
+}
+
+void TMainForm::FindingsListClick(const QModelIndex& index) {
+    const grave::Finding* finding = Findings->findingAt(index.row());
+    if (!finding || finding->line <= 0) return;
+    std::vector<PageTextBox::LinePlace> places;
+    const QStringList lines = Memo1->lines(&places);
+    if (std::size_t(finding->line) > places.size()) return;
+    const PageTextBox::LinePlace& place = places[std::size_t(finding->line - 1)];
+    const QTextBlock block = Memo1->document()->findBlockByNumber(place.block);
+    QTextCursor cursor(block);
+    const int lineStart = block.position() + place.start;
+    cursor.setPosition(lineStart);
+    const QString& line = lines[finding->line - 1];
+    if (finding->kind == grave::FindingKind::MissingGlyph && finding->column >= 0 &&
+        finding->column + finding->length <= line.size()) {
+        cursor.setPosition(lineStart + finding->column);
+        cursor.setPosition(lineStart + finding->column + finding->length, QTextCursor::KeepAnchor);
+    }
+    Memo1->setTextCursor(cursor);
+    Memo1->ensureCursorVisible();
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::FitLines() {
+    const QStringList lines = Memo1->lines();
+    const QStringList fitted = grave::fitPageLines(lines, Document.Font());
+    if (fitted == lines) return;
+    QString text;
+    for (const QString& line : fitted) text += line + QLatin1Char('\n');
+    // One edit block: one step of the box's own undo takes it back whole.
+    QTextCursor cursor(Memo1->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+void TMainForm::pageChangeFailed() {
+    // An arrow held down repeats on a timer that runs on while the error box
+    // is up, and each repeat would fail again with a box of its own. Ending
+    // the press as the user's release would stops it, and lets go of a
+    // dragged thumb.
+    QSignalBlocker blocker(ScrollBar1);
+    const QPointF centre = QRectF(ScrollBar1->rect()).center();
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, ScrollBar1->mapToGlobal(centre),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(ScrollBar1, &release);
+    ScrollBar1->setSliderDown(false);
+    // Back on the page on show; not a page change of its own.
+    ScrollBar1->setValue(Document.CurrentPage());
 }

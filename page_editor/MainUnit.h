@@ -14,9 +14,13 @@
 class QAction;
 class QCloseEvent;
 class QLabel;
+class QListView;
+class QModelIndex;
 class QPushButton;
 class QScrollBar;
+class PageFindingsModel;
 class PageTextBox;
+class PageTextMarks;
 class TAboutForm;
 
 // Window caption, application title and the About dialog's title.
@@ -55,6 +59,19 @@ class TMainForm : public QWidget {
     QPushButton* Button4;
     QPushButton* Button6;
     QPushButton* Button9;
+    // What the page on show loses, below the archive page's buttons; a
+    // click puts the text box's cursor on the finding's line.
+    QListView* FindingsList;
+    PageFindingsModel* Findings;
+    PageTextMarks* TextMarks;
+
+    // Alt+Q and the text box's menu: the box's lines fitted to the page.
+    QAction* FitLinesAction;
+    // Ctrl+Page Down and Ctrl+Page Up anywhere in the window.
+    QAction* NextPageAction;
+    QAction* PreviousPageAction;
+    // Ctrl+Return: ">".
+    QAction* WritePageAction;
 
     TFileDialog SaveDialog1;
     TFileDialog SaveDialog2;
@@ -107,6 +124,10 @@ class TMainForm : public QWidget {
     // the text box, and SrcFileBox's menu).
     void UndoWriteClick();
     void RedoWriteClick();
+    // Replaces the text box's lines by the lines fitted to the text area,
+    // as one step of the box's undo.
+    void FitLines();
+    void FindingsListClick(const QModelIndex& index);
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
@@ -145,6 +166,16 @@ class TMainForm : public QWidget {
     grave::PageWriteResult writeAsking(
         const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write);
     void updateUndoActions();
+    // ">"'s question, with how many pixels the write would turn into colour 0.
+    QString pageWriteQuestion() const;
+    void setUpFindings();
+    void setUpKeys();
+    // The findings and marks for the text box's `lines` against the page
+    // as last rendered and the current page's palette.
+    void refreshFindings(const QStringList& lines);
+    // A page change that failed: the bar goes back to the page on show and
+    // stops repeating, so that one click gives one error box.
+    void pageChangeFailed();
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

@@ -1,18 +1,33 @@
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <vector>
+
+class QMenu;
 
 // The page editor's text box. Its lines are the lines as it shows them: a
 // line the box wraps gives one line per screen line, and a text that ends
 // with a line break gives no final empty line. Rendering and storing both
 // take the text through lines(), so what is stored is what was seen.
+//
+// A line break is always a new block: Shift+Enter starts a new line as Enter
+// does, and a line or paragraph separator typed, pasted or dropped becomes a
+// line break, since the text file could not hold it.
 class PageTextBox : public QPlainTextEdit {
     Q_OBJECT
   public:
     explicit PageTextBox(QWidget* parent = nullptr);
 
-    QStringList lines() const;
+    // Where one of lines() stands in the document: its block and the
+    // position in the block's text where it starts.
+    struct LinePlace {
+        int block = 0;
+        int start = 0;
+    };
+    // The lines; with `places`, also where each stands.
+    QStringList lines(std::vector<LinePlace>* places = nullptr) const;
     // Replaces the whole text by `lines`, each followed by a line break;
     // lines() then gives the same lines again.
     void setLines(const QStringList& lines);
@@ -22,8 +37,18 @@ class PageTextBox : public QPlainTextEdit {
     // reads its lines before the window shows.
     void layOutNow();
 
+    // Actions the context menu offers after the standard ones.
+    void addContextAction(QAction* action);
+    // The context menu as a right click shows it; the caller owns it.
+    QMenu* createContextMenu();
+
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Pasted and dropped text never brings a "#" in, as typing cannot.
     void insertFromMimeData(const QMimeData* source) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+
+  private:
+    QList<QAction*> contextActions_;
 };

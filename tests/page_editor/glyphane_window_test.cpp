@@ -264,7 +264,7 @@ TEST_F(GlyphaneTest, WrappedLineComesBackAsTheLinesTheBoxShowed) {
     EXPECT_EQ(form->Memo1->document()->blockCount(), shown.size() + 1);
 }
 
-TEST_F(GlyphaneTest, FailedTextWriteKeepsEverythingButTheBarOnThePage) {
+TEST_F(GlyphaneTest, FailedTextWriteKeepsEverythingOnThePage) {
     start();
     type(QStringLiteral("AB"));
     writeBytes(textTxt(), "old");
@@ -273,7 +273,8 @@ TEST_F(GlyphaneTest, FailedTextWriteKeepsEverythingButTheBarOnThePage) {
     goTo(6);
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors()[0].contains(textTxt())) << errors()[0].toStdString();
-    EXPECT_EQ(form->ScrollBar1->value(), 6);
+    // The bar goes back to the page on show.
+    EXPECT_EQ(form->ScrollBar1->value(), 0);
     EXPECT_EQ(form->Document.CurrentPage(), 0);
     EXPECT_EQ(form->Label1->text(), QStringLiteral("Page: 1"));
     EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("AB")});

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <vector>
+
+#include "page_check.h"
+
+// The findings of the page on show as rows of a list: one row a finding,
+// in the check's words and numbered by the text box's lines, or a single
+// row saying the page loses nothing.
+class PageFindingsModel : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    // The box's line of a row, from 1; 0 for none. Where on the line a
+    // finding stands is no data of the rows (findingAt gives it): typing
+    // moves it at every keystroke, and the rows would be painted again
+    // though they read the same.
+    static constexpr int LineRole = Qt::UserRole;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Returns false, and leaves the rows alone, when nothing changed.
+    bool setFindings(std::vector<grave::Finding> findings);
+    const std::vector<grave::Finding>& findings() const { return findings_; }
+    // The finding of `row`, or nullptr for the row of a clean page.
+    const grave::Finding* findingAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    std::vector<grave::Finding> findings_;
+};

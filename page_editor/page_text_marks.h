@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSyntaxHighlighter>
+#include <vector>
+
+#include "page_findings.h"
+#include "page_text_box.h"
+
+// Marks in the page text box where the page loses something: a character
+// without a glyph underlined, the part of a line the text area cuts shaded,
+// a line after the 12th greyed. Formats only: the text, its wrapping and the
+// box's lines stay as they are.
+class PageTextMarks : public QSyntaxHighlighter {
+    Q_OBJECT
+  public:
+    explicit PageTextMarks(PageTextBox* box);
+
+    // Marks `marks`, whose lines are the box's lines at `places`. Only the
+    // blocks whose marks change are formatted again.
+    void setMarks(const std::vector<grave::TextMark>& marks,
+                  const std::vector<PageTextBox::LinePlace>& places);
+
+    bool hasMarks() const { return hasMarks_; }
+
+  protected:
+    void highlightBlock(const QString& text) override;
+
+  private:
+    void followEdit(int position, int removed, int added);
+
+    struct BlockMark {
+        int start = 0;
+        int length = 0;
+        grave::TextMarkKind kind = grave::TextMarkKind::MissingGlyph;
+        bool operator==(const BlockMark&) const = default;
+    };
+    // By block number.
+    std::vector<std::vector<BlockMark>> blocks_;
+    bool hasMarks_ = false;
+    int blockCount_ = 0;
+};
