@@ -588,6 +588,8 @@ void TMainForm::updateUndoActions() {
                                              : QStringLiteral("Undo page write"));
     RedoWriteAction->setText(stack.canRedo() ? QStringLiteral("Redo ") + stack.redoText()
                                              : QStringLiteral("Redo page write"));
+}
+
 QString TMainForm::pageWriteQuestion() const {
     // Counted against the palette the write itself matches colours with.
     return grave::pageWriteQuestion(grave::countPaletteMisses(
