@@ -11,20 +11,9 @@ namespace {
 using grave::Finding;
 using grave::ScannedLine;
 
-// The tiny test font in memory: A 5, B 3, * 4, T 4 x 20, x 100, w 101,
-// y 224, v 227, z 228 pixels wide, every pixel drawn (none black).
+// The tiny test font in memory (tiny_font.h).
 const grave::BitmapFont& font() {
-    static const grave::BitmapFont f = [] {
-        QStringList table;
-        std::vector<TBitmap32> glyphs;
-        for (const grave::test::GlyphShape& g : grave::test::tinyFontShapes()) {
-            const QString key = g.key == u'*' ? QStringLiteral("$CHAR42") : QString(QChar(g.key));
-            table << key + QStringLiteral(" = g.bmp");
-            glyphs.push_back(grave::test::tinyGlyph(g.key, g.width, g.height));
-        }
-        return grave::BitmapFont(TQXPrefs(table), std::move(glyphs));
-    }();
-    return f;
+    return grave::test::tinyFont();
 }
 
 std::vector<ScannedLine> linesFrom(const QStringList& texts, int firstFileLine = 2) {

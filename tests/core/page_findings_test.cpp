@@ -14,19 +14,9 @@ using grave::FindingKind;
 using grave::TextMark;
 using grave::TextMarkKind;
 
-// The tiny test font: A 5, B 3, * 4, x 100, y 224 ... pixels wide.
+// The tiny test font in memory (tiny_font.h).
 const grave::BitmapFont& font() {
-    static const grave::BitmapFont f = [] {
-        QStringList table;
-        std::vector<TBitmap32> glyphs;
-        for (const grave::test::GlyphShape& g : grave::test::tinyFontShapes()) {
-            const QString key = g.key == u'*' ? QStringLiteral("$CHAR42") : QString(QChar(g.key));
-            table << key + QStringLiteral(" = g.bmp");
-            glyphs.push_back(grave::test::tinyGlyph(g.key, g.width, g.height));
-        }
-        return grave::BitmapFont(TQXPrefs(table), std::move(glyphs));
-    }();
-    return f;
+    return grave::test::tinyFont();
 }
 
 grave::PagePalette greys() {

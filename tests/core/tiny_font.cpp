@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "qxPrefs.h"
 #include "test_support.h"
 
 namespace grave::test {
@@ -35,6 +36,20 @@ void writeTinyFont(const QString& appDir) {
     }
     table += "e = missing.bmp\r\n";
     writeBytes(appDir + QStringLiteral("/font/font.txt"), table);
+}
+
+const BitmapFont& tinyFont() {
+    static const BitmapFont font = [] {
+        QStringList table;
+        std::vector<TBitmap32> glyphs;
+        for (const GlyphShape& g : tinyFontShapes()) {
+            const QString key = g.key == u'*' ? QStringLiteral("$CHAR42") : QString(QChar(g.key));
+            table << key + QStringLiteral(" = g.bmp");
+            glyphs.push_back(tinyGlyph(g.key, g.width, g.height));
+        }
+        return BitmapFont(TQXPrefs(table), std::move(glyphs));
+    }();
+    return font;
 }
 
 std::map<char16_t, TBitmap32> tinyGlyphs() {

@@ -27,6 +27,9 @@ const std::vector<GlyphShape>& tinyFontShapes();
 // TBitmap32::SaveToFile, and font.txt.
 void writeTinyFont(const QString& appDir);
 
+// The same font in memory, as the font loader would build it.
+const BitmapFont& tinyFont();
+
 // The same font in memory, keyed for lookups in expectations.
 std::map<char16_t, TBitmap32> tinyGlyphs();
 
