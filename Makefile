@@ -6,9 +6,11 @@ CMAKE_FLAGS ?=
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-# The sanitizer build at -O1, the level AddressSanitizer's documentation
-# suggests: it compiles in about 60% of the time -O2 takes.
-SANITIZE_OPT ?= -O1 -g -DNDEBUG
+# The sanitizer build without optimisation and with line tables only: the
+# checks are the same, stack traces still name file and line, and it compiles
+# in about a third of the time -O2 -g takes. (GCC's maybe-uninitialized
+# warnings, which the release build keeps as errors, only work when optimising.)
+SANITIZE_OPT ?= -O0 -g1 -DNDEBUG
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
