@@ -66,9 +66,9 @@ QString overviewText();
 // "gravetool page --help": the commands named "page ...".
 QString groupHelpText(const QString& group);
 
-// A command line parsed against its spec with Qt's parser; throws
+// A command line parsed against its CommandSpec with Qt's parser; throws
 // HelpRequest for --help and UsageError for an unknown option, a missing
-// value or a count of arguments outside the spec's.
+// value or a count of arguments outside the command's forms.
 class CommandLine {
   public:
     CommandLine(const CommandSpec& spec, const QStringList& args);
