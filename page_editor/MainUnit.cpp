@@ -27,6 +27,7 @@
 #include "page_findings.h"
 #include "page_findings_model.h"
 #include "page_fit.h"
+#include "page_overview_window.h"
 #include "page_renderer.h"
 #include "page_text_box.h"
 #include "page_text_marks.h"
@@ -493,6 +494,7 @@ void TMainForm::MakeFileImage(const QStringList& TextSrc) {
     renderedLines_ = TextSrc;
     PreviewBox->Repaint();
     refreshFindings(TextSrc);
+    if (Overview) Overview->FollowLines(Document.CurrentPage(), TextSrc);
 }
 
 void TMainForm::LoadFileFromSrc(int FileIndex) {
@@ -500,6 +502,7 @@ void TMainForm::LoadFileFromSrc(int FileIndex) {
     showEnlarged(Document.SourceImage(), *SrcFileBox);
     // The findings count against this page's palette.
     refreshFindings(renderedLines_);
+    if (Overview) Overview->ArchiveRead();
 }
 
 grave::PageWriteResult TMainForm::ImportFile(const TBitmap32& Bitmap, int FileIndex,
@@ -542,6 +545,8 @@ grave::PageWriteResult TMainForm::writeAsking(
         grave::PageWriteResult result;
         try {
             result = write(answers);
+            // Every write reads the file again, whatever its outcome.
+            if (Overview) Overview->ArchiveRead();
         } catch (const grave::Error&) {
             // The archive in memory is the file again; so is the screen.
             LoadFileFromSrc(current);
@@ -635,6 +640,16 @@ void TMainForm::setUpKeys() {
                    [this] { ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
     WritePageAction = makeAction("Write the page", QKeySequence(Qt::CTRL | Qt::Key_Return),
                                  [this] { Button3->click(); });
+    OverviewAction = makeAction("Pages overview", QKeySequence(Qt::Key_F2), [this] {
+        grave::ui::runHandler(this, [this] { ShowOverview(); });
+    });
+    // In the free room left of "?", so that nothing else moves.
+    PagesButton = makeButton(this, "Pages", 988, 624, 55);
+    PagesButton->setToolTip(
+        QStringLiteral("All pages at a glance (%1)")
+            .arg(OverviewAction->shortcut().toString(QKeySequence::NativeText)));
+    connect(PagesButton, &QPushButton::clicked, OverviewAction, &QAction::trigger);
+    setTabOrder(FindingsList, PagesButton);
     Button3->setToolTip(QStringLiteral("Write the page on the left into the game file (%1)")
                             .arg(WritePageAction->shortcut().toString(QKeySequence::NativeText)));
 }
@@ -674,6 +689,26 @@ void TMainForm::FindingsListClick(const QModelIndex& index) {
     }
     Memo1->setTextCursor(cursor);
     Memo1->ensureCursorVisible();
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::ShowOverview() {
+    if (!Overview) {
+        Overview = new PageOverviewWindow(Document, this);
+        Overview->FollowLines(Document.CurrentPage(), Memo1->lines());
+        connect(Overview, &PageOverviewWindow::PageChosen, this, [this](int page) {
+            grave::ui::runHandler(this, [&] { OverviewPageChosen(page); });
+        });
+    }
+    Overview->show();
+    Overview->raise();
+    Overview->activateWindow();
+}
+
+void TMainForm::OverviewPageChosen(int page) {
+    ScrollBar1->setValue(page);
+    raise();
+    activateWindow();
     Memo1->setFocus(Qt::OtherFocusReason);
 }
 
