@@ -51,7 +51,7 @@ class PageTileDelegate : public QStyledItemDelegate {
         painter->drawImage(picture, index.data(PageOverview::PictureRole).value<QImage>());
         if (findings > 0) {
             painter->setPen(QPen(QColor(220, 30, 30), 3));
-            painter->drawRect(picture.adjusted(-2, -2, 1, 1));
+            painter->drawRect(picture.adjusted(-3, -3, 3, 3));
         }
 
         const int textHeight = option.fontMetrics.height();

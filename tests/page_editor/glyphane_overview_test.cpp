@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "glyphane_fixture.h"
+#include "page_findings_model.h"
 #include "page_overview.h"
 #include "page_overview_window.h"
 
@@ -207,6 +208,9 @@ TEST_F(GlyphaneOverviewTest, ArrowsAndEnterGoToThePage) {
     // Back to page 2 (index 1) with a double click on its tile.
     view->scrollTo(tileOf(1));
     const QPoint centre = view->visualRect(tileOf(1)).center();
+    // A double click, as the window system delivers it: a click, then the second press.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(form->Document.CurrentPage(), below);  // one click only chooses the tile
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_EQ(form->Document.CurrentPage(), 1);
     EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("AB")});

@@ -67,6 +67,7 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
     archive.EncodePage(page0, 0, archive.Palette(0));
     original = archive.Bytes();
     writeBytes(archivePath, original);
+    writeBytes(textsPath, kTexts);
     const std::map<QString, QByteArray> before = filesUnder(dir.path());
 
     const RunResult r = report(kTexts);
@@ -164,6 +165,8 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
     EXPECT_EQ(sources, grave::kPageCount);
 }
 
+// Each file of a report is written safely, flushed to disk: the cases below
+// that write one name three pages, unless they name their own.
 struct ExitCase {
     const char* name;
     QByteArray texts;
@@ -187,6 +190,9 @@ TEST_P(ReportExitTest, ExitsAsCheckDoes) {
                  : a == "FONT"    ? fontDir
                  : a == "TEXTS"   ? textsPath
                                   : a);
+    if (!args.contains(QStringLiteral("--pages")))
+        args << "--pages"
+             << "0-2";
     const RunResult r = runTool(args);
     EXPECT_EQ(r.code, c.code) << r.err.toStdString();
     EXPECT_EQ(QFileInfo::exists(outDir + "/index.html"), c.code != 2) << r.err.toStdString();
@@ -238,7 +244,7 @@ TEST_F(ReportCommandTest, GlyphFilesTheFontLacksAreFindings) {
     writeBytes(fontDir + "/font.txt",
                "\xEF\xBB\xBF"
                "A = a.bmp\r\nB = sub\\b.bmp\r\nD = gone.bmp\r\n");
-    const RunResult r = report("#0\nAB\n");
+    const RunResult r = report("#0\nAB\n", {"--pages", "0"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(html().contains(QStringLiteral("glyph files the font lacks")));
     EXPECT_TRUE(html().contains(QStringLiteral("gone.bmp not found!")));
