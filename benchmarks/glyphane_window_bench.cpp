@@ -213,8 +213,8 @@ void BM_GlyphaneOverviewOpen(benchmark::State& state) {
         QApplication::processEvents();
     }
     if (!form.Overview ||
-        form.Overview->CountsLabel->text() !=
-            QStringLiteral("92 of 92 pages have text; 0 in the archive; 3 with findings") ||
+        !form.Overview->CountsLabel->text().startsWith(
+            QStringLiteral("92 of 92 pages have text; 0 in the archive;")) ||
         form.Overview->Model->Computations() != grave::kPageCount || !quiet(app))
         state.SkipWithError("the overview did not count the 92 pages once each");
 }

@@ -1,5 +1,7 @@
 #include "page_overview.h"
 
+#include <cstring>
+
 #include "bitmap_font.h"
 #include "page_document.h"
 #include "page_findings.h"
@@ -19,17 +21,21 @@ QString pageStateText(PageState state) {
     return {};
 }
 
-PageOutcome pageOutcome(const PageArchive& archive, const BitmapFont& font, int page,
-                        const QStringList& lines) {
+TBitmap32 renderedPage(const QStringList& lines, const BitmapFont& font) {
+    TBitmap32 page(kPageWidth, kPageHeight);
+    page.Clear(clBlack32);
+    renderPageText(lines, font, page);
+    return page;
+}
+
+PageOutcome pageOutcome(const PageArchive& archive, int page, const QStringList& lines,
+                        const TBitmap32& rendered) {
     PageOutcome outcome;
-    outcome.rendered = TBitmap32(kPageWidth, kPageHeight);
-    outcome.rendered.Clear(clBlack32);
-    renderPageText(lines, font, outcome.rendered);
     const QByteArray archived = archive.PageBytes(page);
     // A page without text is encoded all the same: the check counts its
     // palette's misses when told to look at it.
     QByteArray written = archived;
-    outcome.misses = EncodePageBytes(outcome.rendered, written, PageBytesPalette(archived));
+    outcome.misses = EncodePageBytes(rendered, written, PageBytesPalette(archived));
     if (lines.isEmpty()) {
         outcome.state = PageState::NoText;
         outcome.bytes = archived;
@@ -38,12 +44,6 @@ PageOutcome pageOutcome(const PageArchive& archive, const BitmapFont& font, int 
         outcome.bytes = std::move(written);
     }
     return outcome;
-}
-
-QImage pagePicture(QByteArrayView pageBytes) {
-    TBitmap32 image;
-    DecodePageBytes(pageBytes, image);
-    return image.ImageView().convertToFormat(QImage::Format_RGB32);
 }
 
 QString pageCountsText(const PageCounts& counts) {
@@ -85,16 +85,25 @@ PageOverview::Entry& PageOverview::entry(int page) const {
     if (e.valid) return e;
     const PageArchive& archive = document_.PixStream();
     e.lines = linesOf(page);
-    PageOutcome outcome = pageOutcome(archive, document_.Font(), page, e.lines);
+    // The page on show as the editor rendered it; any other rendered here.
+    const TBitmap32* rendered = &shownRendered_;
+    if (page != shownPage_ || shownRendered_.Empty()) {
+        scratch_.SetSize(kPageWidth, kPageHeight);
+        scratch_.Clear(clBlack32);
+        renderPageText(e.lines, document_.Font(), scratch_);
+        rendered = &scratch_;
+    }
+    PageOutcome outcome = pageOutcome(archive, page, e.lines, *rendered);
     e.archived = archive.PageBytes(page);
     e.state = outcome.state;
     // What the findings list shows for the page, counted the same way.
-    e.findings = e.lines.isEmpty() ? 0
-                                   : int(checkBoxLines(page, e.lines, document_.Font(),
-                                                       outcome.rendered, archive.Palette(page))
-                                             .size());
+    e.findings =
+        e.lines.isEmpty()
+            ? 0
+            : int(checkBoxLines(page, e.lines, document_.Font(), *rendered, archive.Palette(page))
+                      .size());
     e.shown = std::move(outcome.bytes);
-    e.picture = QImage();
+    e.pictureValid = false;
     e.valid = true;
     ++computations_;
     return e;
@@ -108,9 +117,13 @@ void PageOverview::invalidate(int page) {
     emit dataChanged(at, at);
 }
 
-void PageOverview::ShowLines(int page, const QStringList& lines) {
+void PageOverview::ShowLines(int page, const QStringList& lines, const TBitmap32* rendered) {
     shownPage_ = page;
     shownLines_ = lines;
+    if (rendered)
+        shownRendered_ = *rendered;
+    else
+        shownRendered_ = TBitmap32();
     bool changed = false;
     for (int p = 0; p < kPageCount; ++p) {
         const Entry& e = entries_[std::size_t(p)];
@@ -145,8 +158,15 @@ int PageOverview::FindingCount(int page) const {
 
 QImage PageOverview::Picture(int page) const {
     Entry& e = entry(page);
-    if (e.picture.isNull()) {
-        e.picture = pagePicture(e.shown);
+    if (!e.pictureValid) {
+        DecodePageBytes(e.shown, decoded_);
+        // A picture's memory serves again for the page's next one.
+        if (e.picture.size() != QSize(kPageWidth, kPageHeight))
+            e.picture = QImage(kPageWidth, kPageHeight, QImage::Format_RGB32);
+        // Decoded pixels are opaque: their memory is already RGB32's.
+        for (int y = 0; y < kPageHeight; ++y)
+            std::memcpy(e.picture.scanLine(y), decoded_.ScanLine(y), std::size_t(kPageWidth) * 4);
+        e.pictureValid = true;
         ++picturesMade_;
     }
     return e.picture;

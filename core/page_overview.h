@@ -27,24 +27,23 @@ enum class PageState {
 // "no text", "text not yet in the archive", "in the archive".
 QString pageStateText(PageState state);
 
+// The page as ">" and gravetool render render `lines`: on a black page, with
+// `font`.
+TBitmap32 renderedPage(const QStringList& lines, const BitmapFont& font);
+
 // What a page comes to when its lines are written as ">" and gravetool
-// render write them: rendered with the font on a black page and encoded with
-// the page's palette as `archive` holds it.
+// render write them: `rendered` (renderedPage of the lines) encoded with the
+// page's palette as `archive` holds it.
 struct PageOutcome {
     PageState state = PageState::NoText;
     // The page's bytes (PageArchive::PageBytes's form) as the game will get
     // them: the written page where there is text, else the archive's own.
     QByteArray bytes;
-    // The page as rendered from the lines, before encoding.
-    TBitmap32 rendered;
     // Pixels of the rendered page whose colour the palette lacks.
     qint64 misses = 0;
 };
-PageOutcome pageOutcome(const PageArchive& archive, const BitmapFont& font, int page,
-                        const QStringList& lines);
-
-// The picture of page bytes of PageArchive::PageBytes's form, 256 x 192.
-QImage pagePicture(QByteArrayView pageBytes);
+PageOutcome pageOutcome(const PageArchive& archive, int page, const QStringList& lines,
+                        const TBitmap32& rendered);
 
 // The states of a set of pages, counted.
 struct PageCounts {
@@ -81,8 +80,10 @@ class PageOverview : public QAbstractListModel {
     // The page on show and the lines its box holds: they stand for its
     // stored text. Every other page's stored text is looked at again too,
     // so that a load of all texts shows. Rows whose text changed are
-    // computed again when next asked for.
-    void ShowLines(int page, const QStringList& lines);
+    // computed again when next asked for. `rendered`, when given, is the
+    // page as the editor has rendered it from `lines` (it is copied), so
+    // that a keystroke renders the page once, not twice.
+    void ShowLines(int page, const QStringList& lines, const TBitmap32* rendered = nullptr);
     // The archive in memory may have been read or written: rows whose page
     // it now holds otherwise are computed again when next asked for.
     void ArchiveRead();
@@ -115,7 +116,9 @@ class PageOverview : public QAbstractListModel {
         QByteArray shown;
         PageState state = PageState::NoText;
         int findings = 0;
+        // Kept when the page changes, so that its memory serves again.
         QImage picture;
+        bool pictureValid = false;
     };
     const QStringList& linesOf(int page) const;
     Entry& entry(int page) const;
@@ -124,6 +127,11 @@ class PageOverview : public QAbstractListModel {
     const PageDocument& document_;
     int shownPage_ = -1;
     QStringList shownLines_;
+    // The page on show as rendered from shownLines_; empty when not given.
+    TBitmap32 shownRendered_;
+    // Where other pages are rendered, and pictures decoded.
+    mutable TBitmap32 scratch_;
+    mutable TBitmap32 decoded_;
     mutable std::array<Entry, kPageCount> entries_;
     mutable int computations_ = 0;
     mutable int picturesMade_ = 0;

@@ -494,7 +494,7 @@ void TMainForm::MakeFileImage(const QStringList& TextSrc) {
     renderedLines_ = TextSrc;
     PreviewBox->Repaint();
     refreshFindings(TextSrc);
-    if (Overview) Overview->FollowLines(Document.CurrentPage(), TextSrc);
+    if (Overview) Overview->FollowLines(Document.CurrentPage(), TextSrc, &Document.PageImage());
 }
 
 void TMainForm::LoadFileFromSrc(int FileIndex) {
@@ -695,7 +695,7 @@ void TMainForm::FindingsListClick(const QModelIndex& index) {
 void TMainForm::ShowOverview() {
     if (!Overview) {
         Overview = new PageOverviewWindow(Document, this);
-        Overview->FollowLines(Document.CurrentPage(), Memo1->lines());
+        Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage());
         connect(Overview, &PageOverviewWindow::PageChosen, this, [this](int page) {
             grave::ui::runHandler(this, [&] { OverviewPageChosen(page); });
         });

@@ -169,8 +169,9 @@ PageOverviewWindow::PageOverviewWindow(const grave::PageDocument& document, QWid
            screen() ? qMin(height, screen()->availableGeometry().height() - 80) : height);
 }
 
-void PageOverviewWindow::FollowLines(int page, const QStringList& lines) {
-    Model->ShowLines(page, lines);
+void PageOverviewWindow::FollowLines(int page, const QStringList& lines,
+                                     const TBitmap32* rendered) {
+    Model->ShowLines(page, lines, rendered);
     if (page != shownPage_) {
         shownPage_ = page;
         selectPage(page);

@@ -7,6 +7,7 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QModelIndex;
+class TBitmap32;
 
 namespace grave {
 class PageDocument;
@@ -31,9 +32,9 @@ class PageOverviewWindow : public QWidget {
     grave::PageOverview* Model;
     grave::PageOverviewFilter* Filter;
 
-    // The page on show and its box's lines; the view's current tile
-    // follows a page change.
-    void FollowLines(int page, const QStringList& lines);
+    // The page on show, its box's lines and the page as rendered from them;
+    // the view's current tile follows a page change.
+    void FollowLines(int page, const QStringList& lines, const TBitmap32* rendered = nullptr);
     // The archive in memory may have changed.
     void ArchiveRead();
     // The page of the view's current tile, or -1.

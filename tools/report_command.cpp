@@ -104,7 +104,8 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     for (int page = 0; page < kPageCount; ++page) {
         if (a.pagesGiven && !a.pages[std::size_t(page)]) continue;
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
-        const PageOutcome outcome = pageOutcome(archive, font, page, scanned.pageText(page));
+        const QStringList text = scanned.pageText(page);
+        const PageOutcome outcome = pageOutcome(archive, page, text, renderedPage(text, font));
         ReportPage entry;
         entry.page = page;
         entry.state = outcome.state;

@@ -300,3 +300,25 @@ TEST(FindingKindText, NamesEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageOverviewTest, ThePageOnShowIsTakenAsTheEditorRenderedIt) {
+    PageOverview overview(document);
+    const QStringList lines{QStringLiteral("AB")};
+    const TBitmap32 page = rendered(lines);
+    overview.ShowLines(1, lines, &page);
+    EXPECT_EQ(overview.Picture(1), page.ImageView().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(overview.State(1), PageState::NotInArchive);
+
+    // What the editor rendered is what the tile shows: no render of its own.
+    TBitmap32 marked = page;
+    marked.SetPixel(0, 0, grey(7));
+    overview.ShowLines(1, {QStringLiteral("ABA")}, &marked);
+    EXPECT_EQ(overview.Picture(1).pixel(0, 0), grey(7) | 0xFF000000u);
+    // Without one, the overview renders the lines itself.
+    overview.ShowLines(1, {QStringLiteral("AB")});
+    EXPECT_EQ(overview.Picture(1), page.ImageView().convertToFormat(QImage::Format_RGB32));
+}
+
+}  // namespace
