@@ -97,11 +97,14 @@ PageOverview::Entry& PageOverview::entry(int page) const {
     e.archived = archive.PageBytes(page);
     e.state = outcome.state;
     // What the findings list shows for the page, counted the same way.
-    e.findings =
-        e.lines.isEmpty()
-            ? 0
-            : int(checkBoxLines(page, e.lines, document_.Font(), *rendered, archive.Palette(page))
-                      .size());
+    if (e.lines.isEmpty())
+        e.findings = 0;
+    else if (page == shownPage_ && shownFindings_ >= 0)
+        e.findings = shownFindings_;
+    else
+        e.findings =
+            int(checkBoxLines(page, e.lines, document_.Font(), *rendered, archive.Palette(page))
+                    .size());
     e.shown = std::move(outcome.bytes);
     e.pictureValid = false;
     e.valid = true;
@@ -117,9 +120,13 @@ void PageOverview::invalidate(int page) {
     emit dataChanged(at, at);
 }
 
-void PageOverview::ShowLines(int page, const QStringList& lines, const TBitmap32* rendered) {
+void PageOverview::ShowLines(int page, const QStringList& lines, const TBitmap32* rendered,
+                             int findings) {
+    // The page's findings may change without its lines (another palette).
+    if (page == shownPage_ && lines == shownLines_ && findings != shownFindings_) invalidate(page);
     shownPage_ = page;
     shownLines_ = lines;
+    shownFindings_ = findings;
     if (rendered)
         shownRendered_ = *rendered;
     else

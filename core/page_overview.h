@@ -80,10 +80,13 @@ class PageOverview : public QAbstractListModel {
     // The page on show and the lines its box holds: they stand for its
     // stored text. Every other page's stored text is looked at again too,
     // so that a load of all texts shows. Rows whose text changed are
-    // computed again when next asked for. `rendered`, when given, is the
-    // page as the editor has rendered it from `lines` (it is copied), so
-    // that a keystroke renders the page once, not twice.
-    void ShowLines(int page, const QStringList& lines, const TBitmap32* rendered = nullptr);
+    // computed again when next asked for. The editor, which has just
+    // rendered and checked the lines, may give the page as rendered from
+    // them (`rendered`, copied) and the number of findings its list holds
+    // for them (`findings`), so that a keystroke does that work once, not
+    // twice.
+    void ShowLines(int page, const QStringList& lines, const TBitmap32* rendered = nullptr,
+                   int findings = -1);
     // The archive in memory may have been read or written: rows whose page
     // it now holds otherwise are computed again when next asked for.
     void ArchiveRead();
@@ -127,8 +130,10 @@ class PageOverview : public QAbstractListModel {
     const PageDocument& document_;
     int shownPage_ = -1;
     QStringList shownLines_;
-    // The page on show as rendered from shownLines_; empty when not given.
+    // The page on show as rendered from shownLines_, empty when not given,
+    // and its findings, -1 when not given.
     TBitmap32 shownRendered_;
+    int shownFindings_ = -1;
     // Where other pages are rendered, and pictures decoded.
     mutable TBitmap32 scratch_;
     mutable TBitmap32 decoded_;

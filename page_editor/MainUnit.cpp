@@ -494,7 +494,7 @@ void TMainForm::MakeFileImage(const QStringList& TextSrc) {
     renderedLines_ = TextSrc;
     PreviewBox->Repaint();
     refreshFindings(TextSrc);
-    if (Overview) Overview->FollowLines(Document.CurrentPage(), TextSrc, &Document.PageImage());
+    followInOverview();
 }
 
 void TMainForm::LoadFileFromSrc(int FileIndex) {
@@ -502,6 +502,7 @@ void TMainForm::LoadFileFromSrc(int FileIndex) {
     showEnlarged(Document.SourceImage(), *SrcFileBox);
     // The findings count against this page's palette.
     refreshFindings(renderedLines_);
+    followInOverview();
     if (Overview) Overview->ArchiveRead();
 }
 
@@ -695,7 +696,7 @@ void TMainForm::FindingsListClick(const QModelIndex& index) {
 void TMainForm::ShowOverview() {
     if (!Overview) {
         Overview = new PageOverviewWindow(Document, this);
-        Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage());
+        followInOverview();
         connect(Overview, &PageOverviewWindow::PageChosen, this, [this](int page) {
             grave::ui::runHandler(this, [&] { OverviewPageChosen(page); });
         });
@@ -703,6 +704,14 @@ void TMainForm::ShowOverview() {
     Overview->show();
     Overview->raise();
     Overview->activateWindow();
+}
+
+void TMainForm::followInOverview() {
+    // The page as just rendered and checked, so that the overview does
+    // neither again.
+    if (Overview)
+        Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage(),
+                              int(Findings->findings().size()));
 }
 
 void TMainForm::OverviewPageChosen(int page) {

@@ -186,6 +186,8 @@ class TMainForm : public QWidget {
     // A page change that failed: the bar goes back to the page on show and
     // stops repeating, so that one click gives one error box.
     void pageChangeFailed();
+    // Tells the Pages overview, when open, the page on show as rendered.
+    void followInOverview();
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

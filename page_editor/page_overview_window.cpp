@@ -169,9 +169,9 @@ PageOverviewWindow::PageOverviewWindow(const grave::PageDocument& document, QWid
            screen() ? qMin(height, screen()->availableGeometry().height() - 80) : height);
 }
 
-void PageOverviewWindow::FollowLines(int page, const QStringList& lines,
-                                     const TBitmap32* rendered) {
-    Model->ShowLines(page, lines, rendered);
+void PageOverviewWindow::FollowLines(int page, const QStringList& lines, const TBitmap32* rendered,
+                                     int findings) {
+    Model->ShowLines(page, lines, rendered, findings);
     if (page != shownPage_) {
         shownPage_ = page;
         selectPage(page);

@@ -32,9 +32,11 @@ class PageOverviewWindow : public QWidget {
     grave::PageOverview* Model;
     grave::PageOverviewFilter* Filter;
 
-    // The page on show, its box's lines and the page as rendered from them;
-    // the view's current tile follows a page change.
-    void FollowLines(int page, const QStringList& lines, const TBitmap32* rendered = nullptr);
+    // The page on show, its box's lines, the page as rendered from them and
+    // the number of their findings; the view's current tile follows a page
+    // change.
+    void FollowLines(int page, const QStringList& lines, const TBitmap32* rendered = nullptr,
+                     int findings = -1);
     // The archive in memory may have changed.
     void ArchiveRead();
     // The page of the view's current tile, or -1.

@@ -319,6 +319,16 @@ TEST_F(PageOverviewTest, ThePageOnShowIsTakenAsTheEditorRenderedIt) {
     // Without one, the overview renders the lines itself.
     overview.ShowLines(1, {QStringLiteral("AB")});
     EXPECT_EQ(overview.Picture(1), page.ImageView().convertToFormat(QImage::Format_RGB32));
+
+    // The findings list's count, when given, is the tile's; a new count for
+    // the same lines (the palette changed) is taken too.
+    EXPECT_EQ(overview.FindingCount(2), 2);
+    overview.ShowLines(2, tooMany, nullptr, 2);
+    EXPECT_EQ(overview.FindingCount(2), 2);
+    const int computed = overview.Computations();
+    overview.ShowLines(2, tooMany, nullptr, 3);
+    EXPECT_EQ(overview.FindingCount(2), 3);
+    EXPECT_EQ(overview.Computations(), computed + 1);
 }
 
 }  // namespace
