@@ -13,6 +13,11 @@ namespace grave {
 
 namespace {
 
+// The newest copies a state is compared with: enough for any run of undo and
+// redo, which alternates two states, and for a few writes back and forth,
+// while a folder of a long day's work costs each write no more than these.
+constexpr std::size_t kComparedCopies = 8;
+
 struct Earlier {
     QString name;
     QString dateTime;
@@ -47,7 +52,9 @@ KeptBackup keepBackup(const QString& folder, const QString& prefix, const QStrin
         throw Error(QStringLiteral("Cannot create the folder \"%1\"")
                         .arg(QDir::toNativeSeparators(folder)));
     const QDir dir(folder);
-    for (const Earlier& copy : earlierCopies(dir, prefix, suffix)) {
+    const std::vector<Earlier> copies = earlierCopies(dir, prefix, suffix);
+    for (std::size_t i = 0; i < std::min(copies.size(), kComparedCopies); ++i) {
+        const Earlier& copy = copies[i];
         const QString path = dir.filePath(copy.name);
         if (QFileInfo(path).size() != bytes.size()) continue;
         try {

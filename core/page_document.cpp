@@ -97,7 +97,10 @@ PageWriteResult PageDocument::WritePages(std::vector<PageChange> changes,
     if (changes.empty()) return {};
     std::vector<PageChange> before;
     PageWriteResult result = file_.Write(changes, answers, &before);
-    if (result.written()) {
+    // A write that left every page as it was has nothing to undo.
+    bool changed = false;
+    for (std::size_t i = 0; i < before.size(); ++i) changed |= before[i].bytes != changes[i].bytes;
+    if (result.written() && changed) {
         for (PageChange& change : changes) change.misses = 0;
         history_.Record(std::move(before), std::move(changes));
     }

@@ -63,7 +63,8 @@ class PageDocument {
 
     // Page writes, each through PageArchiveFile::Write: locked, merged into
     // the file as it stands, backed up, written safely. A write that
-    // happened is recorded in the history; one that did not never is. A
+    // changed a page is recorded in the history; one that did not happen or
+    // changed nothing never is. A
     // failure throws grave::Error; every other end is an outcome.
     //
     // A picture of 256 x 192 into `page` (EncodePicture).

@@ -502,6 +502,7 @@ void TMainForm::RedoWriteClick() {
 void TMainForm::stepHistory(bool undo) {
     const int page = undo ? Document.UndoPage() : Document.RedoPage();
     if (page < 0) return;
+    StatusLine->clear();
     // The translator sees the page the step changes, whichever was on show.
     goToPage(page);
     const grave::PageWriteResult result =

@@ -57,6 +57,13 @@ class PageWriteTest : public ::testing::Test {
         archive.ReplacePageBytes(page, pageBytes);
         return archive.Bytes();
     }
+    static TBitmap32 upsideDown(const TBitmap32& image) {
+        TBitmap32 flipped(image.Width(), image.Height());
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                flipped.SetPixel(x, image.Height() - 1 - y, image.Pixel(x, y));
+        return flipped;
+    }
     static QByteArray pageBytes(const QByteArray& bytes, int page) {
         return PageArchive::FromBytes(bytes).PageBytes(page);
     }
@@ -88,7 +95,8 @@ TEST_F(PageWriteTest, APageChangedOnDiskIsAskedAboutAndOnlyOverwrittenWhenAllowe
     ASSERT_TRUE(second.ImportImage(pageOf(original, 40), 8).written());
     const QByteArray afterSecond = onDisk();
 
-    const TBitmap32 picture = pageOf(original, 30);
+    // The page's own colours, so that the write changes what the other wrote.
+    const TBitmap32 picture = pageOf(original, 8);
     PageWriteResult result = document.ImportImage(picture, 8);
     EXPECT_EQ(result.status, PageWriteStatus::ChangedOnDisk);
     EXPECT_EQ(result.page, 8);
@@ -155,8 +163,9 @@ class PageWriteBackupTest : public PageWriteTest,
                             public ::testing::WithParamInterface<BackupCase> {};
 
 TEST_P(PageWriteBackupTest, KeepsThePageAsExportTimWouldWriteIt) {
-    // Undo and redo need a write to step over; it is on page 7 like the rest.
-    ASSERT_TRUE(document.ImportImage(pageOf(original, 50), 7).written());
+    // Undo and redo need a write to step over; it is on page 7 like the rest,
+    // in the page's own colours, upside down: a state every case changes.
+    ASSERT_TRUE(document.ImportImage(upsideDown(pageOf(original, 7)), 7).written());
     if (QString::fromLatin1(GetParam().name) == QLatin1String("Redo")) {
         ASSERT_TRUE(document.Undo().written());
     }
@@ -438,9 +447,10 @@ TEST_F(PageWriteLockTest, TwoWritersAtOnceNeverLoseEachOthersPages) {
 TEST_F(PageWriteLockTest, AStateOfAPageIsKeptOnceHoweverOftenItComesBack) {
     const TBitmap32 picture = pageOf(original, 20);
     // The same write again and again: the first keeps the original page, the
-    // others replace the page with itself.
+    // others replace the page with itself, keep nothing and are not undone.
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(document.ImportImage(picture, 3).written());
     EXPECT_EQ(backups().size(), 1);
+    EXPECT_EQ(document.UndoStack().count(), 1);
     // Undo keeps what the write wrote, redo finds what it replaces kept
     // already, and so on.
     for (int i = 0; i < 3; ++i) {

@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "its header does not describe a picture of 256 x 192 pixels in 16 colours."},
         TimFormCase{"NarrowPicture", [](QByteArray t) { return withU16(t, 60, 32); },
                     "its header does not describe a picture of 256 x 192 pixels in 16 colours."},
-        TimFormCase{"PngRenamed", [](QByteArray) { return pngBytes(); },
+        TimFormCase{"PngRenamed", [](QByteArray) { return pngBytes().leftJustified(24640, '\0'); },
                     "its header does not describe a picture of 256 x 192 pixels in 16 colours."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -415,33 +415,41 @@ TEST_F(PageCommandsTest, ImageMagickReadsEveryExportedTim) {
     }
 }
 
+// Page `page` of the original archive with its rows rolled down by `by`: a
+// picture in the page's own colours, different for every `by`.
+TBitmap32 rolled(const TBitmap32& image, int by) {
+    TBitmap32 result(image.Width(), image.Height());
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            result.SetPixel(x, (y + by) % image.Height(), image.Pixel(x, y));
+    return result;
+}
+
 // Two gravetool processes importing into one archive at the same moment:
 // each holds the archive's lock from its read to its rename, so every
 // import that reports success is in the file.
 TEST_F(PageCommandsTest, TwoImportsAtOnceOnDifferentPagesBothStay) {
     constexpr int kRounds = 12;
-    QStringList bmps;
-    for (int i = 0; i < 2 * kRounds; ++i) {
-        bmps << path(QStringLiteral("in%1.bmp").arg(i));
-        writeBytes(bmps.back(), encodeBmp(decoded(30 + i)));
-    }
+    const auto picture = [this](int page, int round) { return rolled(decoded(page), round + 1); };
+    const auto bmp = [this](int page, int round) {
+        return path(QStringLiteral("p%1-%2.bmp").arg(page).arg(round));
+    };
+    for (int round = 0; round < kRounds; ++round)
+        for (int page : {9, 21}) writeBytes(bmp(page, round), encodeBmp(picture(page, round)));
     for (int round = 0; round < kRounds; ++round) {
         QProcess first, second;
         first.start(QStringLiteral(GRAVETOOL_PATH),
-                    {"page", "import", archivePath, "9", bmps[2 * round]});
+                    {"page", "import", archivePath, "9", bmp(9, round)});
         second.start(QStringLiteral(GRAVETOOL_PATH),
-                     {"page", "import", archivePath, "21", bmps[2 * round + 1]});
+                     {"page", "import", archivePath, "21", bmp(21, round)});
         ASSERT_TRUE(first.waitForFinished(30000));
         ASSERT_TRUE(second.waitForFinished(30000));
         ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
         ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-        const PageArchive now = PageArchive::Load(archivePath);
-        PagePalette palette;
-        TBitmap32 image;
-        now.DecodePage(9, palette, image);
-        EXPECT_EQ(image, decoded(30 + 2 * round)) << "round " << round;
-        now.DecodePage(21, palette, image);
-        EXPECT_EQ(image, decoded(30 + 2 * round + 1)) << "round " << round;
+        PageArchive expected = PageArchive::FromBytes(original);
+        for (int page : {9, 21})
+            expected.EncodePage(picture(page, round), page, expected.Palette(page));
+        EXPECT_TRUE(readBytes(archivePath) == expected.Bytes()) << "round " << round;
     }
     EXPECT_FALSE(QFileInfo::exists(archivePath + QStringLiteral(".lock")));
 }
@@ -454,17 +462,10 @@ TEST_F(PageCommandsTest, TwoImportsAtOnceOnOnePageLoseNoReportedImport) {
     QStringList bmps;
     for (int i = 0; i < 2 * kRounds; ++i) {
         bmps << path(QStringLiteral("in%1.bmp").arg(i));
-        writeBytes(bmps.back(), encodeBmp(decoded(30 + i)));
+        writeBytes(bmps.back(), encodeBmp(rolled(decoded(9), i + 1)));
     }
-    const auto states = [&] {
-        QSet<QByteArray> found;
-        found.insert(encodeTim(PageArchive::Load(archivePath), 9));
-        const QDir backups(archivePath + QStringLiteral(".backup"));
-        for (const QString& name : backups.entryList(QDir::Files))
-            found.insert(readBytes(backups.filePath(name)));
-        return found;
-    };
     QList<QByteArray> reported{encodeTim(PageArchive::FromBytes(original), 9)};
+    int refused = 0;
     for (int round = 0; round < kRounds; ++round) {
         QProcess runs[2];
         for (int i = 0; i < 2; ++i)
@@ -472,15 +473,22 @@ TEST_F(PageCommandsTest, TwoImportsAtOnceOnOnePageLoseNoReportedImport) {
                           {"page", "import", archivePath, "9", bmps[2 * round + i]});
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(runs[i].waitForFinished(30000));
-            if (runs[i].exitCode() != 0) continue;
+            if (runs[i].exitCode() != 0) {
+                ++refused;
+                EXPECT_TRUE(runs[i].readAllStandardError().contains("changed by another program"));
+                continue;
+            }
             PageArchive expected = PageArchive::FromBytes(original);
-            expected.EncodePage(decoded(30 + 2 * round + i), 9, expected.Palette(9));
+            expected.EncodePage(rolled(decoded(9), 2 * round + i + 1), 9, expected.Palette(9));
             reported << encodeTim(expected, 9);
         }
     }
-    const QSet<QByteArray> kept = states();
+    QSet<QByteArray> kept{encodeTim(PageArchive::Load(archivePath), 9)};
+    const QDir backups(archivePath + QStringLiteral(".backup"));
+    for (const QString& name : backups.entryList(QDir::Files))
+        kept.insert(readBytes(backups.filePath(name)));
     for (int i = 0; i < reported.size(); ++i) EXPECT_TRUE(kept.contains(reported[i])) << i;
-    EXPECT_GT(reported.size(), kRounds);
+    EXPECT_EQ(reported.size() + refused, 2 * kRounds + 1);
 }
 
 }  // namespace
