@@ -145,8 +145,6 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     Button4 = makeButton(this, "Import TIM", 857, 421, 105);
     Button6 = makeButton(this, "Import BMP", 968, 421, 105);
     Button9 = makeButton(this, "?", 1048, 624, 25);
-    StatusLine = new QLabel(this);
-    StatusLine->setGeometry(560, 624, 480, 25);
 
     QWidget* const tabOrder[] = {PreviewBox, Button5, SrcFileBox, Button7, Button8,
                                  ScrollBar1, Memo1,   Button1,    Button2, Button3,
@@ -637,6 +635,8 @@ void TMainForm::setUpFindings() {
     connect(FindingsList, &QListView::clicked, this, click);
     connect(FindingsList, &QListView::activated, this, click);
     TextMarks = new PageTextMarks(Memo1);
+    StatusLine = new QLabel(this);
+    StatusLine->setGeometry(560, 624, 480, 25);
 }
 
 void TMainForm::setUpKeys() {

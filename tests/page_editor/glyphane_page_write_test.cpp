@@ -236,6 +236,7 @@ TEST_F(GlyphanePageWriteTest, AWriteWhileAnotherProgramWritesSaysWhoAndWritesNot
     QLockFile held(archivePath + QStringLiteral(".lock"));
     ASSERT_TRUE(held.tryLock(0));
     click(form->Button3, true);
+    for (const QString& e : errors()) ADD_FAILURE() << e.toStdString();
     EXPECT_EQ(
         errors(),
         QStringList{QStringLiteral("ZERAD.PIX is being written by %1, process %2; nothing was "
@@ -266,8 +267,9 @@ TEST_F(GlyphanePageWriteTest, ImportBmpAsksAfterChoosingWithThePixelCount) {
     EXPECT_TRUE(question.contains(QString::number(misses)));
 
     // No after choosing: nothing is written.
+    const std::size_t chosen = dialogs.fileRequests.size();
     click(form->Button6, false, bmp);
-    EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests.size(), chosen + 1);
     EXPECT_EQ(confirmations(), QStringList{question});
     EXPECT_EQ(readBytes(archivePath), original);
     // A cancelled choice asks nothing.

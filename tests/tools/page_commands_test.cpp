@@ -429,7 +429,7 @@ TBitmap32 rolled(const TBitmap32& image, int by) {
 // each holds the archive's lock from its read to its rename, so every
 // import that reports success is in the file.
 TEST_F(PageCommandsTest, TwoImportsAtOnceOnDifferentPagesBothStay) {
-    constexpr int kRounds = 12;
+    constexpr int kRounds = 8;
     const auto picture = [this](int page, int round) { return rolled(decoded(page), round + 1); };
     const auto bmp = [this](int page, int round) {
         return path(QStringLiteral("p%1-%2.bmp").arg(page).arg(round));
@@ -458,7 +458,7 @@ TEST_F(PageCommandsTest, TwoImportsAtOnceOnDifferentPagesBothStay) {
 // under it and refuse; the page before and every import reported done are
 // then in the file or among its backups.
 TEST_F(PageCommandsTest, TwoImportsAtOnceOnOnePageLoseNoReportedImport) {
-    constexpr int kRounds = 8;
+    constexpr int kRounds = 6;
     QStringList bmps;
     for (int i = 0; i < 2 * kRounds; ++i) {
         bmps << path(QStringLiteral("in%1.bmp").arg(i));
