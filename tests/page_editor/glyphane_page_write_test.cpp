@@ -236,11 +236,10 @@ TEST_F(GlyphanePageWriteTest, AWriteWhileAnotherProgramWritesSaysWhoAndWritesNot
     QLockFile held(archivePath + QStringLiteral(".lock"));
     ASSERT_TRUE(held.tryLock(0));
     click(form->Button3, true);
-    for (const QString& e : errors()) ADD_FAILURE() << e.toStdString();
     EXPECT_EQ(
         errors(),
         QStringList{QStringLiteral("ZERAD.PIX is being written by %1, process %2; nothing was "
-                                   "written")
+                                   "written.")
                         .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
                         .arg(QCoreApplication::applicationPid())});
     EXPECT_EQ(readBytes(archivePath), original);
