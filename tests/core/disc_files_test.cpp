@@ -207,7 +207,7 @@ TEST_P(DiscInsertTest, OnlyTheAllowedBytesChangeAndEveryCodeIsRight) {
             ASSERT_EQ(last[std::size_t(written.dataOffset() + i)], 0) << i;
     }
     for (const auto& [name, bytes] : testDiscFiles()) {
-        if (name == QString::fromLatin1(c.path) || (written.mode() == 2 && name == u"XA/MUSIC.XA"))
+        if (name == file.path || (written.mode() == 2 && name == u"XA/MUSIC.XA"))
             continue;
         grave::extractDiscFile(written, grave::findDiscFile(written, name), path("other"));
         EXPECT_EQ(readBytes(path("other")), bytes) << name.toStdString();

@@ -178,13 +178,14 @@ TEST_F(DiscCommandsTest, PatchIsARealDeltaThatXdeltaApplies) {
     ASSERT_TRUE(apply.waitForFinished(30000));
     ASSERT_EQ(apply.exitCode(), 0) << apply.readAllStandardError().toStdString();
     EXPECT_EQ(readBytes(path("applied.bin")), patched);
-    // No secondary compression: xdelta3 reports none in the header.
+    // No secondary compression: the header's indicator lacks VCD_SECONDARY
+    // (xdelta3 3.0's printhdr names its default compressor either way).
     QProcess info;
     info.start(QStringLiteral("xdelta3"), {QStringLiteral("printhdr"), path("release.xdelta")});
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString header = QString::fromLocal8Bit(info.readAllStandardOutput());
-    EXPECT_FALSE(header.contains(QStringLiteral("secondary compressor"), Qt::CaseInsensitive))
-        << header.toStdString();
+    ASSERT_TRUE(header.contains(QStringLiteral("VCDIFF header indicator:"))) << header.toStdString();
+    EXPECT_FALSE(header.contains(QStringLiteral("VCD_SECONDARY"))) << header.toStdString();
 }
 
 TEST_F(DiscCommandsTest, PatchRefusalsWriteNothing) {
