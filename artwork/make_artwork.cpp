@@ -181,8 +181,9 @@ void writeDemoDiscFiles(const QString& root) {
 void writeDemoDisc(const QString& iso, const QString& bin) {
     grave::writeFileSafely(bin, grave::rawTrackFromCooked(iso, 2, {QStringLiteral("XA/MUSIC.XA")}));
     QString cue = bin;
-    cue.replace(QRegularExpression(QStringLiteral("\\.bin$"), QRegularExpression::CaseInsensitiveOption),
-                QStringLiteral(".cue"));
+    cue.replace(
+        QRegularExpression(QStringLiteral("\\.bin$"), QRegularExpression::CaseInsensitiveOption),
+        QStringLiteral(".cue"));
     grave::writeFileSafely(cue, grave::cueSheetFor(QFileInfo(bin).fileName(), 2));
 }
 

@@ -60,7 +60,8 @@ struct LargeDisc {
         QDir(root).removeRecursively();
         // The edit a translator makes: the same archive with its middle changed.
         QByteArray archive = grave::readWholeFile(kDemoArchive);
-        for (qsizetype i = archive.size() / 3; i < archive.size() / 2; ++i) archive[i] = char(~archive[i]);
+        for (qsizetype i = archive.size() / 3; i < archive.size() / 2; ++i)
+            archive[i] = char(~archive[i]);
         edited = scratchPath(QStringLiteral("edited.pix"));
         grave::writeFileSafely(edited, archive);
     }
@@ -77,10 +78,10 @@ void runEach(benchmark::State& state, const QString& program, const QStringList&
         QProcess process;
         process.start(program, args);
         if (!process.waitForFinished(600000) || process.exitCode() != 0) {
-            state.SkipWithError((program + QStringLiteral(" failed: ") +
-                                 process.readAllStandardError())
-                                    .toStdString()
-                                    .c_str());
+            state.SkipWithError(
+                (program + QStringLiteral(" failed: ") + process.readAllStandardError())
+                    .toStdString()
+                    .c_str());
             return;
         }
     }
@@ -107,8 +108,9 @@ void BM_CopyLargeImageAndSync(benchmark::State& state) {
     const LargeDisc& d = largeDisc(state);
     if (d.image.isEmpty()) return;
     const QString copy = scratchPath(QStringLiteral("copied.bin"));
-    runEach(state, QStringLiteral("sh"),
-            {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), d.image, copy});
+    runEach(
+        state, QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), d.image, copy});
 }
 
 void BM_DiscExtractFromLargeImage(benchmark::State& state) {

@@ -20,17 +20,18 @@ constexpr qint64 kRunSectors = 448;
 constexpr qint64 kSystemAreaSectors = 16;
 
 bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-void refuseForm2File(const DiscImage& image, const DiscFile& file) {
+void refuseForm2File(const DiscImage& image, const DiscFile& file, const QString& what) {
     if (file.form2)
         throw Error(QStringLiteral("%1 in \"%2\" is stored in Form 2 sectors (video or XA audio), "
-                                   "which hold no error correction to rewrite and are left alone")
-                        .arg(file.path, image.path()));
+                                   "not as data: it cannot be %3")
+                        .arg(file.path, image.path(), what));
 }
 
 void refuseOutsideVolume(const DiscImage& image, const DiscFile& file) {
@@ -71,7 +72,7 @@ void refuseImageAsOutput(const DiscImage& image, const QString& out) {
 }
 
 void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString& out) {
-    refuseForm2File(image, file);
+    refuseForm2File(image, file, QStringLiteral("extracted"));
     refuseOutsideVolume(image, file);
     refuseImageAsOutput(image, out);
     SafeFileWriter writer(out);
@@ -103,13 +104,13 @@ void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString
 
 DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
                                 const QByteArray& data, const QString& out) {
-    refuseForm2File(image, file);
+    refuseForm2File(image, file, QStringLiteral("replaced"));
     const qint64 held = file.sectorCount();
     checkFits(file, data.size());
     refuseOutsideVolume(image, file);
     if (held > 0 && file.extent < kSystemAreaSectors)
-        throw Error(QStringLiteral("%1 lies in sectors 0 to 15, which are never changed")
-                        .arg(file.path));
+        throw Error(
+            QStringLiteral("%1 lies in sectors 0 to 15, which are never changed").arg(file.path));
     refuseImageAsOutput(image, out);
     const bool resize = qint64(data.size()) != file.size;
     if (resize && file.recordSector < kSystemAreaSectors)

@@ -15,8 +15,8 @@ void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString
 
 // What insertDiscFile did.
 struct DiscInsertResult {
-    qint64 sectorsWritten = 0;  // the file's sectors, rewritten with their EDC/ECC
-    bool recordChanged = false; // the size in its directory record
+    qint64 sectorsWritten = 0;   // the file's sectors, rewritten with their EDC/ECC
+    bool recordChanged = false;  // the size in its directory record
 };
 
 // Writes to `out` a copy of the image's track file in which `file`'s sectors

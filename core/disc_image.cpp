@@ -1,5 +1,6 @@
 #include "disc_image.h"
 
+#include <cdio/iso9660.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cdio/iso9660.h>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -31,8 +31,8 @@ QString reasonOf(int error) {
 qint64 readAt(int fd, qint64 offset, void* to, qint64 size) {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, static_cast<char*>(to) + done, std::size_t(size - done),
-                                  offset + done);
+        const ssize_t n =
+            ::pread(fd, static_cast<char*>(to) + done, std::size_t(size - done), offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return -1;
         if (n == 0) break;
@@ -110,8 +110,9 @@ void DiscImage::openSheet(const QString& path) {
             currentFile = words[1];
         } else if (keyword == u"TRACK" && words.size() >= 3) {
             if (inDataTrack)
-                throw Error(QStringLiteral("The cue sheet \"%1\" has no INDEX 01 for its data track")
-                                .arg(path));
+                throw Error(
+                    QStringLiteral("The cue sheet \"%1\" has no INDEX 01 for its data track")
+                        .arg(path));
             const QString mode = words[2].toUpper();
             if (mode == u"AUDIO") continue;
             dataMode = trackModeOf(mode);
@@ -212,8 +213,8 @@ void DiscImage::openTrack(const QString& path, int cueMode, int cueSectorSize,
         dataOffset_ = mode == 1 ? cd::kMode1DataOffset : cd::kMode2DataOffset;
         const long address = cd::headerAddress(sector.data());
         if (address < 0)
-            throw Error(QStringLiteral("Sector 16 of \"%1\" has a header with no valid address")
-                            .arg(path));
+            throw Error(
+                QStringLiteral("Sector 16 of \"%1\" has a header with no valid address").arg(path));
         firstAddress_ = address - kVolumeDescriptorSector;
         if (mode == 2 && isForm2(sector.data()))
             throw Error(QStringLiteral("Sector 16 of \"%1\" is a Form 2 sector: it holds no "
@@ -239,14 +240,16 @@ void DiscImage::openTrack(const QString& path, int cueMode, int cueSectorSize,
 void DiscImage::checkSector(qint64 sector, const std::uint8_t* bytes) const {
     if (!isRaw()) return;
     if (!cd::hasSync(bytes))
-        throw Error(QStringLiteral("Sector %1 of \"%2\" has no sync pattern").arg(sector).arg(trackPath_));
+        throw Error(
+            QStringLiteral("Sector %1 of \"%2\" has no sync pattern").arg(sector).arg(trackPath_));
     const long address = cd::headerAddress(bytes);
     if (address != firstAddress_ + sector)
         throw Error(QStringLiteral("Sector %1 of \"%2\" has a wrong header: it gives the address "
                                    "of sector %3")
                         .arg(sector)
                         .arg(trackPath_)
-                        .arg(address < 0 ? QStringLiteral("none") : QString::number(address - firstAddress_)));
+                        .arg(address < 0 ? QStringLiteral("none")
+                                         : QString::number(address - firstAddress_)));
     if (cd::headerMode(bytes) != mode_)
         throw Error(QStringLiteral("Sector %1 of \"%2\" has a wrong header: Mode %3 in a Mode %4 "
                                    "track")

@@ -58,7 +58,8 @@ class Digester {
 };
 
 bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
@@ -142,8 +143,8 @@ PatchResult makeDiscPatch(const QString& original, const QString& patched, const
     {
         QProcess decoder;
         decoder.setProgram(xdelta);
-        decoder.setArguments({QStringLiteral("-d"), QStringLiteral("-c"), QStringLiteral("-s"),
-                              original});
+        decoder.setArguments(
+            {QStringLiteral("-d"), QStringLiteral("-c"), QStringLiteral("-s"), original});
         decoder.start();
         if (!decoder.waitForStarted())
             throw Error(QStringLiteral("Cannot run %1. %2").arg(xdelta, decoder.errorString()));
@@ -156,8 +157,8 @@ PatchResult makeDiscPatch(const QString& original, const QString& patched, const
             while (done < bytes.size() && !differs) {
                 const qint64 want = std::min<qint64>(bytes.size() - done, expected.size());
                 const qint64 got = patchedFile.file().read(expected.data(), want);
-                if (got <= 0 ||
-                    std::memcmp(expected.constData(), bytes.constData() + done, std::size_t(got)) != 0)
+                if (got <= 0 || std::memcmp(expected.constData(), bytes.constData() + done,
+                                            std::size_t(got)) != 0)
                     differs = true;
                 else
                     patchedDigest.add(expected.constData(), got);
@@ -167,8 +168,10 @@ PatchResult makeDiscPatch(const QString& original, const QString& patched, const
         for (;;) {
             if (!closed && decoder.bytesToWrite() < kPiece) {
                 if (fed < patchSize) {
-                    const qint64 n = writer.readBack(fed, piece.data(), std::min(kPiece, patchSize - fed));
-                    if (n <= 0) throw Error(QStringLiteral("Cannot read back the patch \"%1\"").arg(patch));
+                    const qint64 n =
+                        writer.readBack(fed, piece.data(), std::min(kPiece, patchSize - fed));
+                    if (n <= 0)
+                        throw Error(QStringLiteral("Cannot read back the patch \"%1\"").arg(patch));
                     decoder.write(piece.constData(), n);
                     fed += n;
                 } else {

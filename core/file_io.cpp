@@ -403,9 +403,9 @@ void SafeFileWriter::copyFrom(int fd, qint64 offset, qint64 size) {
                 s.path, QStringLiteral("Its source ended before the bytes to copy")));
         QByteArray buffer(qsizetype(std::min<qint64>(left, 1 << 20)), Qt::Uninitialized);
         while (left > 0) {
-            const ssize_t got = ::pread(fd, buffer.data(),
-                                        std::size_t(std::min<qint64>(left, buffer.size())),
-                                        offset + (size - left));
+            const ssize_t got =
+                ::pread(fd, buffer.data(), std::size_t(std::min<qint64>(left, buffer.size())),
+                        offset + (size - left));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) s.fail(errno);
             if (got == 0)
@@ -434,7 +434,8 @@ void SafeFileWriter::commit() {
         if (error != ENOENT && error != EPERM) s.fail(error);
         // No way to name an unnamed file here (no /proc, no privilege): its
         // bytes go again through a named one.
-        const std::unique_ptr<TemporaryFile> unnamed = std::exchange(s.temporary, std::make_unique<TemporaryFile>());
+        const std::unique_ptr<TemporaryFile> unnamed =
+            std::exchange(s.temporary, std::make_unique<TemporaryFile>());
         s.written = 0;
         s.create(true);
         const qint64 size = ::lseek(unnamed->fd(), 0, SEEK_END);

@@ -83,7 +83,8 @@ class TreeReader {
             const uint8_t* data = sector_.data() + image_.dataOffset();
             for (int offset = 0; offset < 2048;) {
                 const uint8_t* record = data + offset;
-                const int length = iso9660_get_dir_len(reinterpret_cast<const iso9660_dir_t*>(record));
+                const int length =
+                    iso9660_get_dir_len(reinterpret_cast<const iso9660_dir_t*>(record));
                 if (length == 0) break;  // the rest of the sector is unused
                 const int nameLength = record[32];
                 if (length < kRecordNameOffset || offset + length > 2048 ||
@@ -96,8 +97,8 @@ class TreeReader {
                 const char* name = reinterpret_cast<const char*>(record + kRecordNameOffset);
                 const bool self = nameLength == 1 && (name[0] == 0 || name[0] == 1);
                 if (!self) {
-                    const QString path =
-                        (prefix.isEmpty() ? QString() : prefix + u'/') + fileNameOf(name, nameLength);
+                    const QString path = (prefix.isEmpty() ? QString() : prefix + u'/') +
+                                         fileNameOf(name, nameLength);
                     if (record[25] & ISO_DIRECTORY) {
                         folders.push_back({path, recordExtent(record), recordSize(record)});
                     } else {

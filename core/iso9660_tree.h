@@ -9,9 +9,9 @@ class DiscImage;
 
 // A file of an ISO 9660 volume, and where its directory record lies.
 struct DiscFile {
-    QString path;  // as recorded, without the version: "DATA/SUB/MOVIE01.RGB"
-    qint64 extent = 0;  // first sector
-    qint64 size = 0;    // bytes, from the record
+    QString path;             // as recorded, without the version: "DATA/SUB/MOVIE01.RGB"
+    qint64 extent = 0;        // first sector
+    qint64 size = 0;          // bytes, from the record
     qint64 recordSector = 0;  // the directory sector holding the record
     int recordOffset = 0;     // where the record starts in that sector's user data
     bool form2 = false;       // stored in Mode 2 Form 2 sectors (video, XA audio)

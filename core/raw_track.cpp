@@ -40,9 +40,9 @@ QByteArray rawTrackFromCooked(const QString& cookedPath, int mode, const QString
     for (qint64 s = 16; s < std::min(firstFile, count); ++s) {
         const auto type = std::uint8_t(cooked[qsizetype(s * 2048)]);
         const bool descriptor = std::memcmp(cooked.constData() + s * 2048 + 1, "CD001", 5) == 0;
-        kinds[std::size_t(s)].submode = descriptor && type != 0xFF
-                                            ? std::uint8_t(cd::kSubmodeData | cd::kSubmodeEndOfRecord)
-                                            : kLastOfFile;
+        kinds[std::size_t(s)].submode =
+            descriptor && type != 0xFF ? std::uint8_t(cd::kSubmodeData | cd::kSubmodeEndOfRecord)
+                                       : kLastOfFile;
     }
     std::uint8_t fileNumber = 0;
     for (const DiscFile& file : files) {
@@ -56,8 +56,8 @@ QByteArray rawTrackFromCooked(const QString& cookedPath, int mode, const QString
             SectorKind& kind = kinds[std::size_t(s)];
             if (form2)
                 kind = {fileNumber, 1,
-                        std::uint8_t(kAudio | (last ? cd::kSubmodeEndOfFile | cd::kSubmodeEndOfRecord
-                                                    : 0)),
+                        std::uint8_t(kAudio |
+                                     (last ? cd::kSubmodeEndOfFile | cd::kSubmodeEndOfRecord : 0)),
                         0x01};
             else
                 kind.submode = last ? kLastOfFile : kFormOneData;

@@ -15,7 +15,9 @@ namespace {
 QString sectorRange(const DiscFile& file) {
     if (file.sectorCount() == 0) return QStringLiteral("no sectors");
     if (file.sectorCount() == 1) return QStringLiteral("sector %1").arg(file.extent);
-    return QStringLiteral("sectors %1 to %2").arg(file.extent).arg(file.extent + file.sectorCount() - 1);
+    return QStringLiteral("sectors %1 to %2")
+        .arg(file.extent)
+        .arg(file.extent + file.sectorCount() - 1);
 }
 
 void printDigest(QTextStream& out, const QString& label, const QString& path, const FileDigest& d) {
@@ -34,8 +36,9 @@ int discListCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     qsizetype width = 0;
     for (const DiscFile& file : files) width = std::max(width, file.path.size());
     for (const DiscFile& file : files) {
-        out << file.path.leftJustified(width) << "  " << QString::number(file.extent).rightJustified(6)
-            << "  " << QString::number(file.size).rightJustified(10);
+        out << file.path.leftJustified(width) << "  "
+            << QString::number(file.extent).rightJustified(6) << "  "
+            << QString::number(file.size).rightJustified(10);
         if (file.form2) out << "  form 2";
         out << "\n";
     }

@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Mode2Case{0, 0, 0, cd::kSubmodeData, 0},
                       Mode2Case{16, 0, 0, cd::kSubmodeData | cd::kSubmodeEndOfRecord, 0},
                       Mode2Case{24, 0, 0, 0x89, 0},
-                      Mode2Case{4499, 1, 1, 0x64, 0x01},                // XA audio, Form 2
-                      Mode2Case{75 * 60 * 79 + 74, 1, 1, 0x08, 0},     // 79:59:74 less lead-in
+                      Mode2Case{4499, 1, 1, 0x64, 0x01},                    // XA audio, Form 2
+                      Mode2Case{75 * 60 * 79 + 74, 1, 1, 0x08, 0},          // 79:59:74 less lead-in
                       Mode2Case{333000, 2, 1, 0x62 | 0x80 | 0x01, 0x0f}));  // last video sector
 
 TEST(CdSectorTest, Mode1SectorsPassTheIndependentCheck) {

@@ -1,3 +1,5 @@
+#include "disc_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,7 +8,6 @@
 #include <cstring>
 
 #include "cd_sector.h"
-#include "disc_files.h"
 #include "disc_fixture.h"
 #include "disc_image.h"
 #include "error.h"
@@ -153,7 +154,8 @@ struct Allowed {
         if (sector >= fileFirst && sector <= fileLast)
             return (offset >= dataStart && offset < dataStart + 2048) || codes;
         if (changesSize && sector == recordSector)
-            return (offset >= dataStart + recordOffset + 10 && offset < dataStart + recordOffset + 18) ||
+            return (offset >= dataStart + recordOffset + 10 &&
+                    offset < dataStart + recordOffset + 18) ||
                    codes;
         return false;
     }
@@ -182,8 +184,9 @@ TEST_P(DiscInsertTest, OnlyTheAllowedBytesChangeAndEveryCodeIsRight) {
 
     if (image.isRaw()) {
         EXPECT_EQ(firstBadSector(after), -1);
-        const Allowed allowed{file.extent, file.extent + file.sectorCount() - 1, file.recordSector,
-                              file.recordOffset, image.mode(), c.newSize != file.size};
+        const Allowed allowed{file.extent,       file.extent + file.sectorCount() - 1,
+                              file.recordSector, file.recordOffset,
+                              image.mode(),      c.newSize != file.size};
         for (qint64 i = 0; i < before.size(); ++i)
             if (before[i] != after[i] && !allowed.byteMayDiffer(i)) {
                 ADD_FAILURE() << "byte " << i << " (sector " << i / 2352 << ", offset " << i % 2352
@@ -207,8 +210,7 @@ TEST_P(DiscInsertTest, OnlyTheAllowedBytesChangeAndEveryCodeIsRight) {
             ASSERT_EQ(last[std::size_t(written.dataOffset() + i)], 0) << i;
     }
     for (const auto& [name, bytes] : testDiscFiles()) {
-        if (name == file.path || (written.mode() == 2 && name == u"XA/MUSIC.XA"))
-            continue;
+        if (name == file.path || (written.mode() == 2 && name == u"XA/MUSIC.XA")) continue;
         grave::extractDiscFile(written, grave::findDiscFile(written, name), path("other"));
         EXPECT_EQ(readBytes(path("other")), bytes) << name.toStdString();
     }
@@ -216,10 +218,10 @@ TEST_P(DiscInsertTest, OnlyTheAllowedBytesChangeAndEveryCodeIsRight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, DiscInsertTest,
-    ::testing::Values(InsertCase{"mode2.bin", "ZERAD.PIX", 5000},      // same size
+    ::testing::Values(InsertCase{"mode2.bin", "ZERAD.PIX", 5000},        // same size
                       InsertCase{"mode2.bin", "zerad.pix;1", 3 * 2048},  // all it holds
-                      InsertCase{"mode2.bin", "ZERAD.PIX", 100},       // smaller: zero-filled
-                      InsertCase{"mode2.bin", "ZERAD.PIX", 0},         // empty fits anywhere
+                      InsertCase{"mode2.bin", "ZERAD.PIX", 100},         // smaller: zero-filled
+                      InsertCase{"mode2.bin", "ZERAD.PIX", 0},           // empty fits anywhere
                       InsertCase{"mode2.cue", "DATA/SUB/MOVIE01.RGB", 9500},
                       InsertCase{"mode1.bin", "ZERAD.PIX", 4000},
                       InsertCase{"mode1.bin", "SYSTEM.CNF", 2048},
@@ -242,8 +244,11 @@ TEST_F(DiscFilesTest, EmptyFileInTheImageTakesOnlyAnEmptyFile) {
 TEST_F(DiscFilesTest, RefusalsWriteNothing) {
     const DiscImage image(disc("mode2.bin"));
     const DiscFile zerad = grave::findDiscFile(image, QStringLiteral("ZERAD.PIX"));
-    expectError([&] { grave::insertDiscFile(image, zerad, QByteArray(3 * 2048 + 1, 'x'), path("out.bin")); },
-                {QStringLiteral("needs 4 sectors"), QStringLiteral("holds 3 sectors")});
+    expectError(
+        [&] {
+            grave::insertDiscFile(image, zerad, QByteArray(3 * 2048 + 1, 'x'), path("out.bin"));
+        },
+        {QStringLiteral("needs 4 sectors"), QStringLiteral("holds 3 sectors")});
     EXPECT_TRUE(leftInDir().isEmpty());
 
     // The image itself, under another name: refused, and left as it was.
@@ -277,8 +282,9 @@ TEST_F(DiscFilesTest, BrokenImagesAreNamedForWhatIsWrong) {
         const DiscImage image(path("broken.bin"));
         const QString sector = QStringLiteral("Sector %1").arg(zerad.extent + 1);
         const QString what = at == 0 ? QStringLiteral("no sync") : QStringLiteral("wrong header");
-        expectError([&] { grave::insertDiscFile(image, zerad, QByteArray(10, 'x'), path("out.bin")); },
-                    {sector, what});
+        expectError(
+            [&] { grave::insertDiscFile(image, zerad, QByteArray(10, 'x'), path("out.bin")); },
+            {sector, what});
         expectError([&] { grave::extractDiscFile(image, zerad, path("out.bin")); }, {sector, what});
         EXPECT_FALSE(QFile::exists(path("out.bin")));
     }

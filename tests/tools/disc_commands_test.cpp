@@ -49,8 +49,7 @@ TEST_F(DiscCommandsTest, ListPrintsPathSectorSizeAndForm2) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), qsizetype(grave::test::testDiscFiles().size())) << r.out.toStdString();
-    static const QRegularExpression row(
-        QStringLiteral("^(\\S+)\\s+(\\d+)\\s+(\\d+)(  form 2)?$"));
+    static const QRegularExpression row(QStringLiteral("^(\\S+)\\s+(\\d+)\\s+(\\d+)(  form 2)?$"));
     for (const QString& line : lines) {
         const QRegularExpressionMatch m = row.match(line);
         ASSERT_TRUE(m.hasMatch()) << line.toStdString();
@@ -91,9 +90,9 @@ TEST_F(DiscCommandsTest, FailuresExitOneWithAMessageAndWriteNothing) {
     for (const Case& c : {
              Case{{"disc", "insert", image, "ZERAD.PIX", path("big.pix"), "-o", path("out.bin")},
                   "needs 4 sectors"},
-             Case{{"disc", "insert", image, "XA/MUSIC.XA", path("small.pix"), "-o",
-                   path("out.bin")},
-                  "Form 2"},
+             Case{
+                 {"disc", "insert", image, "XA/MUSIC.XA", path("small.pix"), "-o", path("out.bin")},
+                 "Form 2"},
              Case{{"disc", "insert", image, "NOPE.DAT", path("small.pix"), "-o", path("out.bin")},
                   "has no file NOPE.DAT"},
              Case{{"disc", "insert", image, "ZERAD.PIX", path("none.pix"), "-o", path("out.bin")},
@@ -172,9 +171,9 @@ TEST_F(DiscCommandsTest, PatchIsARealDeltaThatXdeltaApplies) {
 
     // Applied by xdelta3 itself, the patch gives the new image.
     QProcess apply;
-    apply.start(QStringLiteral("xdelta3"), {QStringLiteral("-d"), QStringLiteral("-s"),
-                                            disc("mode2.bin"), path("release.xdelta"),
-                                            path("applied.bin")});
+    apply.start(QStringLiteral("xdelta3"),
+                {QStringLiteral("-d"), QStringLiteral("-s"), disc("mode2.bin"),
+                 path("release.xdelta"), path("applied.bin")});
     ASSERT_TRUE(apply.waitForFinished(30000));
     ASSERT_EQ(apply.exitCode(), 0) << apply.readAllStandardError().toStdString();
     EXPECT_EQ(readBytes(path("applied.bin")), patched);
@@ -184,7 +183,8 @@ TEST_F(DiscCommandsTest, PatchIsARealDeltaThatXdeltaApplies) {
     info.start(QStringLiteral("xdelta3"), {QStringLiteral("printhdr"), path("release.xdelta")});
     ASSERT_TRUE(info.waitForFinished(30000));
     const QString header = QString::fromLocal8Bit(info.readAllStandardOutput());
-    ASSERT_TRUE(header.contains(QStringLiteral("VCDIFF header indicator:"))) << header.toStdString();
+    ASSERT_TRUE(header.contains(QStringLiteral("VCDIFF header indicator:")))
+        << header.toStdString();
     EXPECT_FALSE(header.contains(QStringLiteral("VCD_SECONDARY"))) << header.toStdString();
 }
 
@@ -208,24 +208,29 @@ TEST_F(DiscCommandsTest, PatchRefusalsWriteNothing) {
     }
     // A "xdelta3" that fails: its message is passed on.
     writeBytes(path("fake-xdelta3"), QByteArray("#!/bin/sh\necho 'out of luck' >&2\nexit 3\n"));
-    QFile::setPermissions(path("fake-xdelta3"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(path("fake-xdelta3"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     try {
         grave::makeDiscPatch(path("a.bin"), path("b.bin"), path("p.xdelta"), path("fake-xdelta3"));
         ADD_FAILURE() << "no error";
     } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("out of luck"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("exit code 3"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("out of luck")))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("exit code 3")))
+            << e.message().toStdString();
     }
     // A "xdelta3" whose patch does not decode to PATCHED: caught by the check.
     writeBytes(path("liar-xdelta3"),
                QByteArray("#!/bin/sh\nif [ \"$1\" = -d ]; then cat >/dev/null; echo wrong; "
                           "else echo patch; fi\n"));
-    QFile::setPermissions(path("liar-xdelta3"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(path("liar-xdelta3"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     try {
         grave::makeDiscPatch(path("a.bin"), path("b.bin"), path("p.xdelta"), path("liar-xdelta3"));
         ADD_FAILURE() << "no error";
     } catch (const grave::Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("does not give"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("does not give")))
+            << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(path("p.xdelta")));
     QStringList left = leftInDir();
