@@ -205,7 +205,8 @@ std::vector<CommandSpec> makeCommandTable() {
               "to 15 and Form 2 sectors are never changed; a Form 2 file is refused. With a\n"
               ".cue sheet, OUT is the new data-track file and the sheet stays as it is.\n"
               "IMAGE is never changed and OUT may not be IMAGE.\n"),
-         {QCommandLineOption(text("o"), text("The new image to write."), text("OUT"))},
+         {QCommandLineOption(QStringList{text("o"), text("output")},
+                             text("The new image to write."), text("OUT"))},
          3,
          3,
          discInsertCommand});
