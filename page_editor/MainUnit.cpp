@@ -640,7 +640,8 @@ void TMainForm::setUpFindings() {
     connect(FindingsList, &QListView::activated, this, click);
     TextMarks = new PageTextMarks(Memo1);
     StatusLine = new QLabel(this);
-    StatusLine->setGeometry(560, 624, 480, 25);
+    // Up to the "Pages" button beside "?".
+    StatusLine->setGeometry(560, 624, 422, 25);
 }
 
 void TMainForm::setUpKeys() {
