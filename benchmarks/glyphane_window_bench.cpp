@@ -26,6 +26,8 @@
 #include "form_style.h"
 #include "page_archive.h"
 #include "page_findings_model.h"
+#include "page_overview.h"
+#include "page_overview_window.h"
 #include "page_renderer.h"
 #include "page_text_box.h"
 #include "page_text_store.h"
@@ -112,11 +114,12 @@ void sendKey(QWidget* target, int key, const QString& text) {
 // in turn at the end of the first line, so the page keeps its 12 lines. The
 // window renders on the text change and again on the key release; both count,
 // and so does any paint left to the event loop.
-void BM_GlyphaneKeystroke(benchmark::State& state) {
+void keystrokes(benchmark::State& state, bool withOverview) {
     Glyphane app(state);
     if (!app) return;
     TMainForm& form = *app.form;
     form.ScrollBar1->setValue(kFullPage);
+    if (withOverview) form.ShowOverview();
     QApplication::processEvents();
     if (form.Memo1->lines().size() != kFullLines) {
         state.SkipWithError("the demo's full page does not hold 12 lines");
@@ -124,6 +127,7 @@ void BM_GlyphaneKeystroke(benchmark::State& state) {
     }
     form.Memo1->moveCursor(QTextCursor::Start);
     form.Memo1->moveCursor(QTextCursor::EndOfBlock);
+    const int computed = withOverview ? form.Overview->Model->Computations() : 0;
     bool letter = true;
     for (auto _ : state) {
         if (letter)
@@ -135,6 +139,19 @@ void BM_GlyphaneKeystroke(benchmark::State& state) {
     }
     if (!quiet(app) || form.Memo1->lines().size() != kFullLines)
         state.SkipWithError("typing changed more than one letter or raised a message");
+    // The overview computed the page on show once a keystroke, no other.
+    if (withOverview && form.Overview->Model->Computations() - computed != int(state.iterations()))
+        state.SkipWithError("the overview computed more than the page on show");
+}
+
+void BM_GlyphaneKeystroke(benchmark::State& state) {
+    keystrokes(state, false);
+}
+
+// The same with the Pages overview open beside the window: the tile of the
+// page on show is computed and painted again at every keystroke.
+void BM_GlyphaneKeystrokeWithOverview(benchmark::State& state) {
+    keystrokes(state, true);
 }
 
 // The same keystrokes on a page that loses something: a letter the font
@@ -169,6 +186,57 @@ void BM_GlyphaneKeystrokeWithFindings(benchmark::State& state) {
     }
     if (!quiet(app) || form.Findings->findings().size() != findings)
         state.SkipWithError("typing changed the findings or raised a message");
+}
+
+// The demo texts with every page given text: a page without its own takes
+// the full page's.
+void fillEveryPage(TMainForm& form) {
+    const QStringList full = form.Document.PageText(kFullPage);
+    for (int page = 0; page < grave::kPageCount; ++page)
+        if (form.Document.PageText(page).isEmpty()) form.Document.StoreText(page, full);
+}
+
+// The Pages overview opened (F2's handler) on the demo with text on every
+// page, until the counts and the tiles in sight are painted: every page
+// rendered, encoded, compared with the archive and checked once, the
+// pictures of the tiles in sight made. Each iteration opens a new one.
+void BM_GlyphaneOverviewOpen(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    TMainForm& form = *app.form;
+    fillEveryPage(form);
+    for (auto _ : state) {
+        state.PauseTiming();
+        delete form.Overview;
+        form.Overview = nullptr;
+        QApplication::processEvents();
+        state.ResumeTiming();
+        form.ShowOverview();
+        QApplication::processEvents();
+    }
+    if (!form.Overview ||
+        !form.Overview->CountsLabel->text().startsWith(
+            QStringLiteral("92 of 92 pages have text; 0 in the archive;")) ||
+        form.Overview->Model->Computations() != grave::kPageCount || !quiet(app))
+        state.SkipWithError("the overview did not count the 92 pages once each");
+}
+
+// Its baseline: the same 92 pages rendered and encoded with their palettes.
+void BM_GlyphaneOverviewBaselineRenderEncode(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    TMainForm& form = *app.form;
+    fillEveryPage(form);
+    const grave::PageArchive& archive = form.Document.PixStream();
+    TBitmap32 page(grave::kPageWidth, grave::kPageHeight);
+    for (auto _ : state)
+        for (int p = 0; p < grave::kPageCount; ++p) {
+            page.Clear(clBlack32);
+            grave::renderPageText(form.Document.PageText(p), form.Document.Font(), page);
+            QByteArray bytes = archive.PageBytes(p);
+            benchmark::DoNotOptimize(
+                grave::EncodePageBytes(page, bytes, grave::PageBytesPalette(bytes)));
+        }
 }
 
 // The buffers a keystroke's render touches, cleared and copied once each:
@@ -343,6 +411,9 @@ void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneKeystrokeWithOverview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneOverviewOpen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneOverviewBaselineRenderEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeWithFindings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphanePageChange)->Unit(benchmark::kMicrosecond);

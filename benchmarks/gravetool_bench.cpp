@@ -194,6 +194,24 @@ void BM_ProcessPageExportAllBmp(benchmark::State& state) {
     exportAll(state, QStringLiteral("bmp"));
 }
 
+// The report of the demo set: every page rendered, encoded, checked and
+// written at twice its size as PNG, and the HTML page.
+void BM_ProcessReportDemo(benchmark::State& state) {
+    runEach(state, kTool,
+            {"report", "--font", kDemoFont, "--texts", kDemoTexts, "--archive",
+             QStringLiteral(GRAVE_BENCH_DEMO_DIR "/ZERAD.PIX"), "--out",
+             scratchPath(QStringLiteral("report"))});
+    if (!QFileInfo::exists(scratchPath(QStringLiteral("report/index.html"))))
+        state.SkipWithError("the report wrote no index.html");
+}
+
+// Its baseline: the same archive's 92 pages exported as PNG.
+void BM_ProcessPageExportAllPngDemo(benchmark::State& state) {
+    runEach(state, kTool,
+            {"page", "export", QStringLiteral(GRAVE_BENCH_DEMO_DIR "/ZERAD.PIX"), "--all",
+             scratchPath(QStringLiteral("demo-png")), "--format", "png"});
+}
+
 BENCHMARK(BM_ProcessCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckWithArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessRenderOut)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -204,5 +222,7 @@ BENCHMARK(BM_ProcessConvertPageBmp)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ProcessImageMagickConvertPagePng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessPageExportAllPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessPageExportAllBmp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessReportDemo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessPageExportAllPngDemo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

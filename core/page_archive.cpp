@@ -60,15 +60,18 @@ PagePalette PageArchive::Palette(int page) const {
     return palette;
 }
 
-void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) const {
-    palette = Palette(page);
+namespace {
+
+// Decodes the 192 rows that `rowAt(r)` points to with `palette` into
+// `image`, which becomes 256 x 192 and opaque.
+template <typename RowAt>
+void decodeRows(const PagePalette& palette, RowAt rowAt, TBitmap32& image) {
     image.SetSize(kPageWidth, kPageHeight);
     // Both pixels of every possible byte, so each byte is one lookup.
     std::array<std::array<TColor32, 2>, 256> pairs;
     for (int v = 0; v < 256; ++v) pairs[v] = {palette[v & 15], palette[v >> 4]};
-    const auto* source = reinterpret_cast<const quint8*>(bytes_.constData());
     for (int row = 0; row < kPageHeight; ++row) {
-        const quint8* in = source + PageRowOffset(page, row);
+        const quint8* in = rowAt(row);
         TColor32* out = image.ScanLine(row);
 #if defined(__SSE2__) && defined(__x86_64__)
         // Two bytes, four pixels, one 16-byte store.
@@ -84,6 +87,38 @@ void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) c
         for (int i = 0; i < kPageRowBytes; ++i) std::memcpy(out + 2 * i, pairs[in[i]].data(), 8);
 #endif
     }
+}
+
+}  // namespace
+
+void PageArchive::DecodePage(int page, PagePalette& palette, TBitmap32& image) const {
+    palette = Palette(page);
+    const auto* source = reinterpret_cast<const quint8*>(bytes_.constData());
+    decodeRows(
+        palette, [&](int row) { return source + PageRowOffset(page, row); }, image);
+}
+
+void DecodePageBytes(QByteArrayView pageBytes, TBitmap32& image) {
+    if (pageBytes.size() != kPageBytes)
+        throw Error(
+            QStringLiteral("A page holds %1 bytes, not %2").arg(kPageBytes).arg(pageBytes.size()));
+    const auto* rows = reinterpret_cast<const quint8*>(pageBytes.data()) + kPagePaletteBytes;
+    decodeRows(
+        PageBytesPalette(pageBytes), [&](int row) { return rows + row * kPageRowBytes; }, image);
+}
+
+bool PageArchive::HoldsPage(int page, QByteArrayView pageBytes) const {
+    checkPage(page);
+    if (pageBytes.size() != kPageBytes) return false;
+    const char* source = bytes_.constData();
+    if (std::memcmp(source + PagePaletteOffset(page), pageBytes.data(), kPagePaletteBytes) != 0)
+        return false;
+    const char* rows = pageBytes.data() + kPagePaletteBytes;
+    for (int row = 0; row < kPageHeight; ++row)
+        if (std::memcmp(source + PageRowOffset(page, row), rows + row * kPageRowBytes,
+                        kPageRowBytes) != 0)
+            return false;
+    return true;
 }
 
 namespace {

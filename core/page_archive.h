@@ -67,6 +67,9 @@ quint8 GetColorIndex(const PagePalette& palette, quint8 r, quint8 g, quint8 b);
 qint64 EncodePageBytes(const TBitmap32& image, QByteArray& pageBytes, const PagePalette& palette);
 // The palette held in page bytes of that form.
 PagePalette PageBytesPalette(QByteArrayView pageBytes);
+// DecodePage on page bytes of that form: their palette's colours into
+// `image`, which becomes 256 x 192 and opaque.
+void DecodePageBytes(QByteArrayView pageBytes, TBitmap32& image);
 
 // The whole archive in memory, exactly as the file held it. Pages are
 // numbered 0 to 91; every page operation throws grave::Error for another
@@ -112,6 +115,9 @@ class PageArchive {
     QByteArray PageBytes(int page) const;
     // Replaces them; `bytes` must be kPageBytes long.
     void ReplacePageBytes(int page, QByteArrayView bytes);
+    // True when the page holds exactly `pageBytes` (PageBytes's form),
+    // compared where they lie, without a copy.
+    bool HoldsPage(int page, QByteArrayView pageBytes) const;
 
     // Writes every byte to `fileName` through writeFileSafely: on failure the
     // file stays as it was and the archive in memory keeps the change.

@@ -27,6 +27,7 @@
 #include "page_findings.h"
 #include "page_findings_model.h"
 #include "page_fit.h"
+#include "page_overview_window.h"
 #include "page_renderer.h"
 #include "page_text_box.h"
 #include "page_text_marks.h"
@@ -531,6 +532,7 @@ void TMainForm::MakeFileImage(const QStringList& TextSrc) {
     renderedLines_ = TextSrc;
     PreviewBox->Repaint();
     refreshFindings(TextSrc);
+    followInOverview();
 }
 
 void TMainForm::LoadFileFromSrc(int FileIndex) {
@@ -538,6 +540,8 @@ void TMainForm::LoadFileFromSrc(int FileIndex) {
     showEnlarged(Document.SourceImage(), *SrcFileBox);
     // The findings count against this page's palette.
     refreshFindings(renderedLines_);
+    followInOverview();
+    if (Overview) Overview->ArchiveRead();
 }
 
 grave::PageWriteResult TMainForm::ImportFile(const TBitmap32& Bitmap, int FileIndex,
@@ -636,7 +640,8 @@ void TMainForm::setUpFindings() {
     connect(FindingsList, &QListView::activated, this, click);
     TextMarks = new PageTextMarks(Memo1);
     StatusLine = new QLabel(this);
-    StatusLine->setGeometry(560, 624, 480, 25);
+    // Up to the "Pages" button beside "?".
+    StatusLine->setGeometry(560, 624, 422, 25);
 }
 
 void TMainForm::setUpKeys() {
@@ -661,6 +666,16 @@ void TMainForm::setUpKeys() {
                    [this] { ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
     WritePageAction = makeAction("Write the page", QKeySequence(Qt::CTRL | Qt::Key_Return),
                                  [this] { Button3->click(); });
+    OverviewAction = makeAction("Pages overview", QKeySequence(Qt::Key_F2), [this] {
+        grave::ui::runHandler(this, [this] { ShowOverview(); });
+    });
+    // In the free room left of "?", so that nothing else moves.
+    PagesButton = makeButton(this, "Pages", 988, 624, 55);
+    PagesButton->setToolTip(
+        QStringLiteral("All pages at a glance (%1)")
+            .arg(OverviewAction->shortcut().toString(QKeySequence::NativeText)));
+    connect(PagesButton, &QPushButton::clicked, OverviewAction, &QAction::trigger);
+    setTabOrder(FindingsList, PagesButton);
     Button3->setToolTip(QStringLiteral("Write the page on the left into the game file (%1)")
                             .arg(WritePageAction->shortcut().toString(QKeySequence::NativeText)));
 }
@@ -700,6 +715,34 @@ void TMainForm::FindingsListClick(const QModelIndex& index) {
     }
     Memo1->setTextCursor(cursor);
     Memo1->ensureCursorVisible();
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::ShowOverview() {
+    if (!Overview) {
+        Overview = new PageOverviewWindow(Document, this);
+        followInOverview();
+        connect(Overview, &PageOverviewWindow::PageChosen, this, [this](int page) {
+            grave::ui::runHandler(this, [&] { OverviewPageChosen(page); });
+        });
+    }
+    Overview->show();
+    Overview->raise();
+    Overview->activateWindow();
+}
+
+void TMainForm::followInOverview() {
+    // The page as just rendered and checked, so that the overview does
+    // neither again.
+    if (Overview)
+        Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage(),
+                              int(Findings->findings().size()));
+}
+
+void TMainForm::OverviewPageChosen(int page) {
+    ScrollBar1->setValue(page);
+    raise();
+    activateWindow();
     Memo1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -20,6 +20,7 @@ class QPushButton;
 class QScrollBar;
 class PageFindingsModel;
 class PageTextBox;
+class PageOverviewWindow;
 class PageTextMarks;
 class TAboutForm;
 
@@ -74,6 +75,11 @@ class TMainForm : public QWidget {
     QAction* PreviousPageAction;
     // Ctrl+Return: ">".
     QAction* WritePageAction;
+    // F2 and the "Pages" button beside "?": the Pages overview.
+    QAction* OverviewAction;
+    QPushButton* PagesButton;
+    // Made when first opened; it follows the window from then on.
+    PageOverviewWindow* Overview = nullptr;
 
     TFileDialog SaveDialog1;
     TFileDialog SaveDialog2;
@@ -131,6 +137,10 @@ class TMainForm : public QWidget {
     // as one step of the box's undo.
     void FitLines();
     void FindingsListClick(const QModelIndex& index);
+    // Shows the Pages overview, made on first use, and brings it forward.
+    void ShowOverview();
+    // A page chosen in the overview: the page change the scroll bar makes.
+    void OverviewPageChosen(int page);
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
@@ -183,6 +193,8 @@ class TMainForm : public QWidget {
     // A page change that failed: the bar goes back to the page on show and
     // stops repeating, so that one click gives one error box.
     void pageChangeFailed();
+    // Tells the Pages overview, when open, the page on show as rendered.
+    void followInOverview();
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

@@ -168,6 +168,29 @@ std::vector<CommandSpec> makeCommandTable() {
          1,
          renderCommand});
     table.push_back(
+        {text("report"),
+         {text("--font FONTDIR --texts TEXTFILE --archive ARCHIVE --out DIR [--pages LIST]")},
+         text("Write DIR/index.html: every page as the game will show it, its\n"
+              "state and what 'gravetool check' finds on it.\n"),
+         text("Write one HTML page of the whole translation, DIR/index.html, with every\n"
+              "page as the game will show it (its lines from TEXTFILE rendered with the\n"
+              "font in FONTDIR and encoded with the page's own palette, as render writes\n"
+              "them; the archive's page where there is no text) as DIR/pages/page-01.png to\n"
+              "page-92.png, at twice the page's size, numbered as the page editor counts.\n"
+              "Under each page its state (no text, text not yet in the archive, in the\n"
+              "archive) and what 'gravetool check --archive' finds on it, in its words; at\n"
+              "the top the counts and the findings by kind. The folder is self-contained\n"
+              "and opens offline; nothing outside DIR is written, and ARCHIVE is only read.\n"
+              "With --pages, only those pages. Exit code 0 when nothing was found, 1 when\n"
+              "something was.\n"),
+         pageTextOptions() +
+             QList<QCommandLineOption>{
+                 valueOption("archive", "The page archive the pages come from.", "ARCHIVE"),
+                 valueOption("out", "The folder to write the report into.", "DIR")},
+         0,
+         0,
+         reportCommand});
+    table.push_back(
         {text("disc list"),
          {text("IMAGE")},
          text("List the files of the game's CD image (a .cue sheet, raw 2352-byte\n"

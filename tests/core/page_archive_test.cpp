@@ -448,3 +448,43 @@ TEST(PageArchiveSaveTest, WritesEveryByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PageBytesTest, DecodeOfPageBytesIsTheArchivesDecode) {
+    const PageArchive archive = PageArchive::FromBytes(makeArchiveBytes(kPageArchiveSize, 11));
+    for (int page : {0, 1, 44, 91}) {
+        PagePalette palette;
+        TBitmap32 expected, decoded;
+        archive.DecodePage(page, palette, expected);
+        DecodePageBytes(archive.PageBytes(page), decoded);
+        EXPECT_EQ(decoded, expected) << page;
+    }
+    TBitmap32 image;
+    EXPECT_THROW(DecodePageBytes(archive.PageBytes(0).chopped(1), image), Error);
+}
+
+TEST(PageBytesTest, HoldsPageComparesEveryByteOfThePageOnly) {
+    const PageArchive archive = PageArchive::FromBytes(makeArchiveBytes(kPageArchiveSize, 12));
+    const QByteArray page = archive.PageBytes(7);
+    EXPECT_TRUE(archive.HoldsPage(7, page));
+    EXPECT_FALSE(archive.HoldsPage(6, page));
+    struct Change {
+        const char* name;
+        qsizetype at;
+    };
+    for (const Change& c :
+         {Change{"first palette byte", 0}, Change{"last palette byte", 31},
+          Change{"first row byte", kPagePaletteBytes},
+          Change{"a middle row's byte", kPagePaletteBytes + 95 * kPageRowBytes + 7},
+          Change{"last byte", kPageBytes - 1}}) {
+        QByteArray changed = page;
+        changed[c.at] = char(changed[c.at] ^ 1);
+        EXPECT_FALSE(archive.HoldsPage(7, changed)) << c.name;
+    }
+    EXPECT_FALSE(archive.HoldsPage(7, page.chopped(1)));
+    EXPECT_FALSE(archive.HoldsPage(7, page + "x"));
+    EXPECT_THROW(archive.HoldsPage(92, page), Error);
+}
+
+}  // namespace

@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"strip", "import", "a.bmp", "--help"},
                  "Usage: gravetool strip import [--dry-run]"},
         HelpCase{"render", {"render", "--help"}, "Usage: gravetool render --font FONTDIR"},
+        HelpCase{"report", {"report", "--help"}, "Usage: gravetool report --font FONTDIR"},
         HelpCase{"check", {"check", "--help"}, "Usage: gravetool check --font FONTDIR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -136,8 +137,8 @@ TEST(CommandTableTest, OverviewAndEveryHelpComeFromTheTable) {
     QStringList names;
     for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) names << spec.name;
     EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "page export",
-                                  "page import", "check", "fit", "render", "disc list",
-                                  "disc extract", "disc insert", "disc patch"}));
+                                  "page import", "check", "fit", "render", "report",
+                                  "disc list", "disc extract", "disc insert", "disc patch"}));
 
     const RunResult overview = runTool({"--help"});
     EXPECT_EQ(overview.out, grave::tool::overviewText());

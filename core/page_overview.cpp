@@ -1,0 +1,248 @@
+#include "page_overview.h"
+
+#include <cstring>
+
+#include "bitmap_font.h"
+#include "page_document.h"
+#include "page_findings.h"
+#include "page_renderer.h"
+
+namespace grave {
+
+QString pageStateText(PageState state) {
+    switch (state) {
+        case PageState::NoText:
+            return QStringLiteral("no text");
+        case PageState::NotInArchive:
+            return QStringLiteral("text not yet in the archive");
+        case PageState::InArchive:
+            return QStringLiteral("in the archive");
+    }
+    return {};
+}
+
+TBitmap32 renderedPage(const QStringList& lines, const BitmapFont& font) {
+    TBitmap32 page(kPageWidth, kPageHeight);
+    page.Clear(clBlack32);
+    renderPageText(lines, font, page);
+    return page;
+}
+
+PageOutcome pageOutcome(const PageArchive& archive, int page, const QStringList& lines,
+                        const TBitmap32& rendered) {
+    PageOutcome outcome;
+    const QByteArray archived = archive.PageBytes(page);
+    // A page without text is encoded all the same: the check counts its
+    // palette's misses when told to look at it.
+    QByteArray written = archived;
+    outcome.misses = EncodePageBytes(rendered, written, PageBytesPalette(archived));
+    if (lines.isEmpty()) {
+        outcome.state = PageState::NoText;
+        outcome.bytes = archived;
+    } else {
+        outcome.state = written == archived ? PageState::InArchive : PageState::NotInArchive;
+        outcome.bytes = std::move(written);
+    }
+    return outcome;
+}
+
+QString pageCountsText(const PageCounts& counts) {
+    return QStringLiteral("%1 of %2 %3 text; %4 in the archive; %5 with findings")
+        .arg(counts.withText)
+        .arg(counts.pages)
+        .arg(counts.pages == 1 ? QStringLiteral("page has") : QStringLiteral("pages have"))
+        .arg(counts.inArchive)
+        .arg(counts.withFindings);
+}
+
+QString findingKindText(FindingKind kind) {
+    switch (kind) {
+        case FindingKind::FileFault:
+            return QStringLiteral("faults of the text file");
+        case FindingKind::MissingGlyph:
+            return QStringLiteral("characters the font lacks");
+        case FindingKind::LineCut:
+            return QStringLiteral("lines cut at the text area");
+        case FindingKind::LastColumnLost:
+            return QStringLiteral("right-aligned lines losing their last pixel column");
+        case FindingKind::LinePastLast:
+            return QStringLiteral("lines after the 12th");
+        case FindingKind::PaletteMiss:
+            return QStringLiteral("pages whose palette lacks colours of their text");
+    }
+    return {};
+}
+
+PageOverview::PageOverview(const PageDocument& document, QObject* parent)
+    : QAbstractListModel(parent), document_(document) {}
+
+const QStringList& PageOverview::linesOf(int page) const {
+    return page == shownPage_ ? shownLines_ : document_.PageText(page);
+}
+
+PageOverview::Entry& PageOverview::entry(int page) const {
+    Entry& e = entries_[std::size_t(page)];
+    if (e.valid) return e;
+    const PageArchive& archive = document_.PixStream();
+    e.lines = linesOf(page);
+    // The page on show as the editor rendered it; any other rendered here.
+    const TBitmap32* rendered = &shownRendered_;
+    if (page != shownPage_ || shownRendered_.Empty()) {
+        scratch_.SetSize(kPageWidth, kPageHeight);
+        scratch_.Clear(clBlack32);
+        renderPageText(e.lines, document_.Font(), scratch_);
+        rendered = &scratch_;
+    }
+    PageOutcome outcome = pageOutcome(archive, page, e.lines, *rendered);
+    e.archived = archive.PageBytes(page);
+    e.state = outcome.state;
+    // What the findings list shows for the page, counted the same way.
+    if (e.lines.isEmpty())
+        e.findings = 0;
+    else if (page == shownPage_ && shownFindings_ >= 0)
+        e.findings = shownFindings_;
+    else
+        e.findings =
+            int(checkBoxLines(page, e.lines, document_.Font(), *rendered, archive.Palette(page))
+                    .size());
+    e.shown = std::move(outcome.bytes);
+    e.pictureValid = false;
+    e.valid = true;
+    ++computations_;
+    return e;
+}
+
+void PageOverview::invalidate(int page) {
+    Entry& e = entries_[std::size_t(page)];
+    if (!e.valid) return;
+    e.valid = false;
+    const QModelIndex at = index(page);
+    emit dataChanged(at, at);
+}
+
+void PageOverview::ShowLines(int page, const QStringList& lines, const TBitmap32* rendered,
+                             int findings) {
+    // The page's findings may change without its lines (another palette).
+    if (page == shownPage_ && lines == shownLines_ && findings != shownFindings_) invalidate(page);
+    shownPage_ = page;
+    shownLines_ = lines;
+    shownFindings_ = findings;
+    if (rendered)
+        shownRendered_ = *rendered;
+    else
+        shownRendered_ = TBitmap32();
+    bool changed = false;
+    for (int p = 0; p < kPageCount; ++p) {
+        const Entry& e = entries_[std::size_t(p)];
+        // Lists that share their data compare without looking at a line.
+        if (!e.valid || e.lines == linesOf(p)) continue;
+        invalidate(p);
+        changed = true;
+    }
+    if (changed) emit CountsChanged();
+}
+
+void PageOverview::ArchiveRead() {
+    if (!document_.HasArchive()) return;
+    const PageArchive& archive = document_.PixStream();
+    bool changed = false;
+    for (int p = 0; p < kPageCount; ++p) {
+        const Entry& e = entries_[std::size_t(p)];
+        if (!e.valid || archive.HoldsPage(p, e.archived)) continue;
+        invalidate(p);
+        changed = true;
+    }
+    if (changed) emit CountsChanged();
+}
+
+PageState PageOverview::State(int page) const {
+    return entry(page).state;
+}
+
+int PageOverview::FindingCount(int page) const {
+    return entry(page).findings;
+}
+
+QImage PageOverview::Picture(int page) const {
+    Entry& e = entry(page);
+    if (!e.pictureValid) {
+        DecodePageBytes(e.shown, decoded_);
+        // A picture's memory serves again for the page's next one.
+        if (e.picture.size() != QSize(kPageWidth, kPageHeight))
+            e.picture = QImage(kPageWidth, kPageHeight, QImage::Format_RGB32);
+        // Decoded pixels are opaque: their memory is already RGB32's.
+        for (int y = 0; y < kPageHeight; ++y)
+            std::memcpy(e.picture.scanLine(y), decoded_.ScanLine(y), std::size_t(kPageWidth) * 4);
+        e.pictureValid = true;
+        ++picturesMade_;
+    }
+    return e.picture;
+}
+
+PageCounts PageOverview::Counts() const {
+    PageCounts counts;
+    counts.pages = kPageCount;
+    for (int p = 0; p < kPageCount; ++p) {
+        const Entry& e = entry(p);
+        if (e.state != PageState::NoText) ++counts.withText;
+        if (e.state == PageState::InArchive) ++counts.inArchive;
+        if (e.findings > 0) ++counts.withFindings;
+    }
+    return counts;
+}
+
+int PageOverview::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !document_.HasArchive() ? 0 : kPageCount;
+}
+
+QVariant PageOverview::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    const int page = index.row();
+    switch (role) {
+        case Qt::DisplayRole:
+            // As the window counts pages.
+            return QStringLiteral("Page %1").arg(page + 1);
+        case Qt::ToolTipRole: {
+            const Entry& e = entry(page);
+            QString tip = QStringLiteral("Page %1: %2").arg(page + 1).arg(pageStateText(e.state));
+            if (e.findings > 0)
+                tip += QStringLiteral("; %1 %2")
+                           .arg(e.findings)
+                           .arg(e.findings == 1 ? QStringLiteral("finding")
+                                                : QStringLiteral("findings"));
+            return tip;
+        }
+        case PageRole:
+            return page;
+        case StateRole:
+            return int(State(page));
+        case FindingCountRole:
+            return FindingCount(page);
+        case PictureRole:
+        case Qt::DecorationRole:
+            return Picture(page);
+        default:
+            return {};
+    }
+}
+
+PageOverviewFilter::PageOverviewFilter(QObject* parent) : QSortFilterProxyModel(parent) {
+    setDynamicSortFilter(true);
+}
+
+void PageOverviewFilter::SetFilter(PageFilter filter) {
+    if (filter == filter_) return;
+    filter_ = filter;
+    invalidateRowsFilter();
+}
+
+bool PageOverviewFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    // All pages pass without a look at any of them.
+    if (filter_ == PageFilter::All) return true;
+    const QModelIndex at = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (filter_ == PageFilter::WithFindings)
+        return at.data(PageOverview::FindingCountRole).toInt() > 0;
+    return at.data(PageOverview::StateRole).toInt() == int(PageState::NotInArchive);
+}
+
+}  // namespace grave

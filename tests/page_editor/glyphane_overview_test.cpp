@@ -1,0 +1,234 @@
+// The Pages overview as a translator drives it: F2 and the "Pages" button,
+// the counts and the filter, tiles that follow typing, writes and other
+// programs, and Enter or a double click that goes to a page.
+#include <QComboBox>
+#include <QListView>
+#include <QTest>
+
+#include "glyphane_fixture.h"
+#include "page_findings_model.h"
+#include "page_overview.h"
+#include "page_overview_window.h"
+
+namespace {
+
+using namespace glyphane_test;
+
+class GlyphaneOverviewTest : public GlyphaneTest {
+  protected:
+    // Keys go through the window's shortcuts only when it is active.
+    void startActive() {
+        start();
+        ASSERT_FALSE(form->Terminated);
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->Memo1->setFocus();
+    }
+    void openWithF2() {
+        QTest::keyClick(form->Memo1, Qt::Key_F2);
+        ASSERT_NE(form->Overview, nullptr);
+        ASSERT_TRUE(form->Overview->isVisible());
+        QApplication::processEvents();
+    }
+    PageOverviewWindow& overview() { return *form->Overview; }
+    QString counts() {
+        QApplication::processEvents();
+        return overview().CountsLabel->text();
+    }
+    // The pages of the tiles on show, in order.
+    std::vector<int> tiles() {
+        std::vector<int> pages;
+        QAbstractItemModel* model = overview().PagesView->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            pages.push_back(model->index(row, 0).data(PageOverview::PageRole).toInt());
+        return pages;
+    }
+    QModelIndex tileOf(int page) {
+        return overview().Filter->mapFromSource(overview().Model->index(page));
+    }
+    QImage picture(const TBitmap32& page) {
+        return page.ImageView().convertToFormat(QImage::Format_RGB32);
+    }
+    // What the view draws of the tile's picture.
+    QImage drawnPicture(int page) {
+        QListView* view = overview().PagesView;
+        view->scrollTo(tileOf(page));
+        const QRect tile = view->visualRect(tileOf(page));
+        const QImage shot = view->viewport()->grab().toImage();
+        return shot.copy(tile.left() + 6, tile.top() + 6, kPageWidth, kPageHeight)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // Gives `page` the text `lines` as a translator would: goes there and types.
+    void typeOnPage(int page, const QString& text) {
+        goTo(page);
+        type(text);
+    }
+};
+
+TEST_F(GlyphaneOverviewTest, F2AndThePagesButtonOpenOneOverview) {
+    startActive();
+    EXPECT_EQ(form->Overview, nullptr);  // nothing is computed before it is asked for
+    openWithF2();
+    PageOverviewWindow* first = form->Overview;
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_EQ(first->PagesView->model()->rowCount(), kPageCount);
+    EXPECT_EQ(first->TileScale(), 1);
+    EXPECT_EQ(counts(),
+              QStringLiteral("0 of 92 pages have text; 0 in the archive; 0 with findings"));
+    // The current tile is the page on show.
+    EXPECT_EQ(first->CurrentPage(), 0);
+
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    form->PagesButton->click();
+    EXPECT_EQ(form->Overview, first);
+    EXPECT_TRUE(first->isVisible());
+
+    // The main window keeps its layout: the button sits in free room.
+    EXPECT_EQ(form->size(), QSize(1081, 656));
+    EXPECT_EQ(form->PagesButton->text(), QStringLiteral("Pages"));
+    EXPECT_TRUE(form->rect().contains(form->PagesButton->geometry()));
+    for (QWidget* other : form->findChildren<QWidget*>()) {
+        if (other == form->PagesButton || other->parentWidget() != form.get() ||
+            !other->isVisible())
+            continue;
+        EXPECT_FALSE(other->geometry().intersects(form->PagesButton->geometry()))
+            << other->metaObject()->className();
+    }
+    EXPECT_TRUE(form->PagesButton->toolTip().contains(QStringLiteral("F2")));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(GlyphaneOverviewTest, CountsAndFilterFollowTheTexts) {
+    startActive();
+    typeOnPage(1, QStringLiteral("AB"));
+    typeOnPage(kPageWithoutGrey3, QStringLiteral("A"));
+    typeOnPage(2, QStringLiteral("B"));
+    openWithF2();
+    EXPECT_EQ(counts(),
+              QStringLiteral("3 of 92 pages have text; 0 in the archive; 1 with findings"));
+
+    overview().FilterBox->setCurrentIndex(1);
+    EXPECT_EQ(overview().FilterBox->currentText(), QStringLiteral("Pages with findings"));
+    EXPECT_EQ(tiles(), std::vector<int>{kPageWithoutGrey3});
+    overview().FilterBox->setCurrentIndex(2);
+    EXPECT_EQ(overview().FilterBox->currentText(), QStringLiteral("Pages not yet in the archive"));
+    EXPECT_EQ(tiles(), (std::vector<int>{1, 2, kPageWithoutGrey3}));
+    // The page on show stays the current tile where it is let through.
+    EXPECT_EQ(overview().CurrentPage(), 2);
+
+    // Writing page 2 takes it out of "not yet in the archive".
+    click(form->Button3, true);
+    EXPECT_EQ(tiles(), (std::vector<int>{1, kPageWithoutGrey3}));
+    EXPECT_EQ(counts(),
+              QStringLiteral("3 of 92 pages have text; 1 in the archive; 1 with findings"));
+    overview().FilterBox->setCurrentIndex(0);
+    EXPECT_EQ(tiles().size(), std::size_t(kPageCount));
+
+    // A tile counts what the findings list shows for its page.
+    goTo(kPageWithoutGrey3);
+    EXPECT_EQ(overview().Model->FindingCount(kPageWithoutGrey3),
+              int(form->Findings->findings().size()));
+    EXPECT_EQ(overview().Model->FindingCount(kPageWithoutGrey3), 1);
+}
+
+TEST_F(GlyphaneOverviewTest, TypingRedrawsOnlyTheTileOfThePageOnShow) {
+    startActive();
+    goTo(3);
+    openWithF2();
+    EXPECT_EQ(overview().Model->State(3), PageState::NoText);
+    EXPECT_EQ(drawnPicture(3), picture(decoded(original, 3)));
+    const int computed = overview().Model->Computations();
+    EXPECT_EQ(computed, kPageCount);  // the counts look at every page once
+
+    // Each keystroke computes page 3 again, and no other page.
+    type(QStringLiteral("A"));
+    QApplication::processEvents();
+    EXPECT_EQ(overview().Model->Computations(), computed + 1);
+    EXPECT_EQ(drawnPicture(3), picture(rendered({QStringLiteral("A")})));
+    type(QStringLiteral("B"));
+    QApplication::processEvents();
+    EXPECT_EQ(overview().Model->State(3), PageState::NotInArchive);
+    EXPECT_EQ(drawnPicture(3), picture(rendered({QStringLiteral("AB")})));
+    EXPECT_EQ(counts(),
+              QStringLiteral("1 of 92 pages have text; 0 in the archive; 0 with findings"));
+    EXPECT_EQ(overview().Model->Computations(), computed + 2);
+
+    // ">" puts it into the archive.
+    click(form->Button3, true);
+    QApplication::processEvents();
+    EXPECT_EQ(overview().Model->State(3), PageState::InArchive);
+    EXPECT_EQ(counts(),
+              QStringLiteral("1 of 92 pages have text; 1 in the archive; 0 with findings"));
+    EXPECT_EQ(overview().Model->Computations(), computed + 3);
+}
+
+TEST_F(GlyphaneOverviewTest, AnotherProgramsChangeShowsAtTheNextRead) {
+    startActive();
+    goTo(3);
+    type(QStringLiteral("A"));
+    openWithF2();
+    const QImage before = overview().Model->Picture(40);
+    EXPECT_EQ(before, picture(decoded(original, 40)));
+
+    QByteArray file = readBytes(archivePath);
+    for (int row = 0; row < kPageHeight; ++row)
+        file[PageRowOffset(40, row)] = char(file[PageRowOffset(40, row)] ^ 0x22);
+    writeBytes(archivePath, file);
+    // The page write reads the file again, with page 40 as the other program left it.
+    click(form->Button3, true);
+    QApplication::processEvents();
+    EXPECT_EQ(overview().Model->Picture(40), picture(decoded(file, 40)));
+    EXPECT_EQ(drawnPicture(40), picture(decoded(file, 40)));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(GlyphaneOverviewTest, ArrowsAndEnterGoToThePage) {
+    startActive();
+    typeOnPage(1, QStringLiteral("AB"));
+    goTo(0);
+    openWithF2();
+    QListView* view = overview().PagesView;
+    view->setFocus();
+    EXPECT_EQ(overview().CurrentPage(), 0);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(overview().CurrentPage(), 2);
+    QTest::keyClick(view, Qt::Key_Down);
+    const int below = overview().CurrentPage();
+    EXPECT_GT(below, 2);  // the next row
+    QTest::keyClick(view, Qt::Key_Return);
+    // A full page change: the bar, the label, the box, and text.txt written.
+    EXPECT_EQ(form->ScrollBar1->value(), below);
+    EXPECT_EQ(form->Document.CurrentPage(), below);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Page: %1").arg(below + 1));
+    EXPECT_TRUE(QFileInfo::exists(textTxt()));
+    EXPECT_EQ(decodeTextFile(readBytes(textTxt()))[1], QStringList{QStringLiteral("AB")});
+
+    // Back to page 2 (index 1) with a double click on its tile.
+    view->scrollTo(tileOf(1));
+    const QPoint centre = view->visualRect(tileOf(1)).center();
+    // A double click, as the window system delivers it: a click, then the second press.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(form->Document.CurrentPage(), below);  // one click only chooses the tile
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(form->Document.CurrentPage(), 1);
+    EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("AB")});
+    EXPECT_EQ(overview().CurrentPage(), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(GlyphaneOverviewTest, TilesGrowWithTheWindow) {
+    startActive();
+    openWithF2();
+    EXPECT_EQ(overview().TileScale(), 1);
+    overview().resize(1900, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(overview().TileScale(), 2);
+    EXPECT_EQ(overview().PagesView->visualRect(tileOf(0)).width(), 2 * kPageWidth + 12);
+    overview().resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(overview().TileScale(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QImage>
+#include <QRegularExpression>
+#include <map>
+
+#include "page_text_tool_fixture.h"
+#include "tool_runner.h"
+
+namespace {
+
+using grave::test::readBytes;
+using grave::test::RunResult;
+using grave::test::runTool;
+using grave::test::writeBytes;
+
+// Every file under `root` with its bytes, by path relative to it.
+std::map<QString, QByteArray> filesUnder(const QString& root) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files[QDir(root).relativeFilePath(file)] = readBytes(file);
+    }
+    return files;
+}
+
+class ReportCommandTest : public grave::test::PageTextToolTest {
+  protected:
+    void SetUp() override {
+        PageTextToolTest::SetUp();
+        // The font without the entries that name a missing file.
+        writeBytes(fontDir + "/font.txt",
+                   "\xEF\xBB\xBF"
+                   "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n");
+        textsPath = path("text.txt");
+        outDir = path("report");
+    }
+    RunResult report(const QByteArray& texts, const QStringList& extra = {}) {
+        writeBytes(textsPath, texts);
+        return runTool(QStringList{"report", "--font", fontDir, "--texts", textsPath, "--archive",
+                                   archivePath, "--out", outDir} +
+                       extra);
+    }
+    QString html() const { return QString::fromUtf8(readBytes(outDir + "/index.html")); }
+    // The part of the page about `page` (counted from 1), up to the next one.
+    QString section(int page) const {
+        const QString all = html();
+        const qsizetype from = all.indexOf(QStringLiteral("id=\"page-%1\"").arg(page));
+        if (from < 0) return {};
+        return all.mid(from, all.indexOf(QStringLiteral("</section>"), from) - from);
+    }
+
+    QString textsPath, outDir;
+};
+
+// Page 0 already written, page 3 in a colour no palette has, page 4 with a
+// 13th line and page 6 with a character the font lacks.
+const QByteArray kTexts = "\xEF\xBB\xBF#0\r\nAB\r\n#3\r\nC\r\n#4\r\n" +
+                          QByteArray("A\r\n").repeated(13) + "#6\r\nA<B & \"A\"\r\n";
+
+TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
+    // Page 0's text as ">" would write it.
+    grave::PageArchive archive = grave::PageArchive::FromBytes(original);
+    const TBitmap32 page0 = page({{&glyphA, 0, 0}, {&glyphB, 5, 0}});
+    archive.EncodePage(page0, 0, archive.Palette(0));
+    original = archive.Bytes();
+    writeBytes(archivePath, original);
+    writeBytes(textsPath, kTexts);
+    const std::map<QString, QByteArray> before = filesUnder(dir.path());
+
+    const RunResult r = report(kTexts);
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err, "");
+
+    // One folder: the page and a picture per page, nothing else, nowhere else.
+    std::map<QString, QByteArray> after = filesUnder(dir.path());
+    for (const auto& [file, bytes] : before) {
+        EXPECT_EQ(after[file], bytes) << file.toStdString();
+        after.erase(file);
+    }
+    ASSERT_EQ(after.size(), std::size_t(grave::kPageCount + 1));
+    EXPECT_EQ(after.count("report/index.html"), 1u);
+    for (int page = 1; page <= grave::kPageCount; ++page) {
+        const QString name =
+            QStringLiteral("report/pages/page-%1.png").arg(page, 2, 10, QChar('0'));
+        ASSERT_EQ(after.count(name), 1u) << name.toStdString();
+        const QImage picture = QImage::fromData(after[name], "PNG");
+        EXPECT_EQ(picture.size(), QSize(512, 384)) << name.toStdString();
+    }
+
+    // Twice the page's size, each pixel a 2 x 2 block: the written page, or
+    // the archive's where there is no text.
+    const auto twice = [](const TBitmap32& page) {
+        TBitmap32 big(512, 384);
+        page.DrawTo(big, big.BoundsRect(), page.BoundsRect());
+        return big.ImageView().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto png = [&](int page) {
+        return QImage(outDir + QStringLiteral("/pages/page-%1.png").arg(page, 2, 10, QChar('0')))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(png(1), twice(page0));
+    EXPECT_EQ(png(2), twice(decoded(original, 1)));
+    // C's colour is not in the palette: colour 0, black, as the game gets it.
+    TBitmap32 page3 = page({});
+    EXPECT_EQ(png(4), twice(page3));
+
+    // The counts, the findings by kind, and each page's state.
+    const QString page = html();
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("4 of 92 pages have text; 1 in the archive; 3 with findings")));
+    EXPECT_TRUE(page.contains(QStringLiteral("5 findings on 3 pages")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<td class=\"n\">1</td><td>lines after the 12th</td>")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<td class=\"n\">3</td><td>characters the font lacks</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "<td class=\"n\">1</td><td>pages whose palette lacks colours of their text</td>")));
+    const std::map<int, QString> states = {{1, "in the archive"},
+                                           {2, "no text"},
+                                           {4, "text not yet in the archive"},
+                                           {5, "text not yet in the archive"},
+                                           {7, "text not yet in the archive"},
+                                           {92, "no text"}};
+    for (int p = 1; p <= grave::kPageCount; ++p) {
+        const QString part = section(p);
+        ASSERT_FALSE(part.isEmpty()) << p;
+        EXPECT_TRUE(part.contains(QStringLiteral("Page %1<").arg(p))) << p;
+        const QString state = states.count(p) ? states.at(p) : QStringLiteral("no text");
+        EXPECT_TRUE(part.contains(QStringLiteral("\"state\">%1<").arg(state))) << p;
+        EXPECT_TRUE(
+            part.contains(QStringLiteral("src=\"pages/page-%1.png\"").arg(p, 2, 10, QChar('0'))))
+            << p;
+    }
+
+    // Every finding of gravetool check, in its words, under its page.
+    const RunResult check =
+        runTool({"check", "--font", fontDir, "--texts", textsPath, "--archive", archivePath});
+    EXPECT_EQ(check.code, 1);
+    int findings = 0;
+    for (const QString& line : check.out.split('\n', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(textsPath)) continue;
+        ++findings;
+        const int checkPage = line.section(QStringLiteral("page "), 1).section(':', 0, 0).toInt();
+        EXPECT_TRUE(section(checkPage + 1).contains(line.toHtmlEscaped())) << line.toStdString();
+        EXPECT_TRUE(r.out.contains(line + "\n")) << line.toStdString();
+    }
+    EXPECT_EQ(findings, 5);
+    // Text of the file is escaped, never markup.
+    EXPECT_FALSE(page.contains(QStringLiteral("A<B")));
+    EXPECT_TRUE(section(7).contains(QStringLiteral("no glyph for '&lt;' (U+003C)")));
+
+    // Self-contained: no script, no style sheet or font from elsewhere, and
+    // every picture it names is in the folder.
+    for (const char* outside : {"http:", "https:", "//", "<script", "<link", "url(", "@import"})
+        EXPECT_FALSE(page.contains(QLatin1String(outside))) << outside;
+    const QRegularExpression source(QStringLiteral("src=\"([^\"]*)\""));
+    int sources = 0;
+    for (const QRegularExpressionMatch& m : source.globalMatch(page)) {
+        ++sources;
+        EXPECT_TRUE(QFileInfo::exists(outDir + "/" + m.captured(1))) << m.captured(1).toStdString();
+    }
+    EXPECT_EQ(sources, grave::kPageCount);
+}
+
+// Each file of a report is written safely, flushed to disk: the cases below
+// that write one name three pages, unless they name their own.
+struct ExitCase {
+    const char* name;
+    QByteArray texts;
+    QStringList args;  // OUT, ARCHIVE, FONT and TEXTS stand for the paths
+    int code;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportExitTest : public ReportCommandTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ReportExitTest, ExitsAsCheckDoes) {
+    const ExitCase& c = GetParam();
+    writeBytes(textsPath, c.texts);
+    QStringList args{"report"};
+    for (const QString& a : c.args)
+        args << (a == "OUT"       ? outDir
+                 : a == "ARCHIVE" ? archivePath
+                 : a == "FONT"    ? fontDir
+                 : a == "TEXTS"   ? textsPath
+                                  : a);
+    if (!args.contains(QStringLiteral("--pages")))
+        args << "--pages"
+             << "0-2";
+    const RunResult r = runTool(args);
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_EQ(QFileInfo::exists(outDir + "/index.html"), c.code != 2) << r.err.toStdString();
+    if (c.code == 2) {
+        EXPECT_FALSE(QFileInfo::exists(outDir));
+        EXPECT_TRUE(r.err.contains("Try 'gravetool report --help'")) << r.err.toStdString();
+    }
+    EXPECT_EQ(readBytes(archivePath), original);
+}
+
+const QStringList kAll = {"--font",    "FONT",    "--texts", "TEXTS",
+                          "--archive", "ARCHIVE", "--out",   "OUT"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportExitTest,
+    ::testing::Values(ExitCase{"clean", "#0\nAB\n#2\n*B A\n", kAll, 0},
+                      ExitCase{"empty_texts", "", kAll, 0},
+                      ExitCase{"missing_glyph", "#0\nAZ\n", kAll, 1},
+                      ExitCase{"palette_miss", "#1\nC\n", kAll, 1},
+                      ExitCase{"file_fault", "#0\nAB\n#x\n", kAll, 1},
+                      ExitCase{"no_out", "#0\nAB\n", kAll.mid(0, 6), 2},
+                      ExitCase{"no_archive", "#0\nAB\n", kAll.mid(0, 4) + kAll.mid(6), 2},
+                      ExitCase{"no_font", "#0\nAB\n", kAll.mid(2), 2},
+                      ExitCase{"bad_pages", "#0\nAB\n", kAll + QStringList{"--pages", "5-2"}, 2},
+                      ExitCase{"argument", "#0\nAB\n", kAll + QStringList{"extra"}, 2},
+                      ExitCase{"unknown_option", "#0\nAB\n", kAll + QStringList{"--strict"}, 2}));
+
+TEST_F(ReportCommandTest, PagesListsOnlyThosePages) {
+    const RunResult r = report("#0\nAB\n#1\nC\n#5\nA\n", {"--pages", "0,5"});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    std::map<QString, QByteArray> files = filesUnder(outDir);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.count("pages/page-01.png"), 1u);
+    EXPECT_EQ(files.count("pages/page-06.png"), 1u);
+    EXPECT_TRUE(html().contains(
+        QStringLiteral("2 of 2 pages have text; 0 in the archive; 0 with findings")));
+    EXPECT_TRUE(section(2).isEmpty());
+}
+
+TEST_F(ReportCommandTest, WritesNothingWhenAnInputCannotBeRead) {
+    writeBytes(archivePath, original.left(1000));
+    const RunResult r = report("#0\nAB\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("too short"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outDir));
+}
+
+TEST_F(ReportCommandTest, GlyphFilesTheFontLacksAreFindings) {
+    writeBytes(fontDir + "/font.txt",
+               "\xEF\xBB\xBF"
+               "A = a.bmp\r\nB = sub\\b.bmp\r\nD = gone.bmp\r\n");
+    const RunResult r = report("#0\nAB\n", {"--pages", "0"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(html().contains(QStringLiteral("glyph files the font lacks")));
+    EXPECT_TRUE(html().contains(QStringLiteral("gone.bmp not found!")));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// gravetool report: the whole translation on one HTML page, for a person or
+// a translation repository's CI to publish. Each page as the game will show
+// it (as the page editor's Pages overview shows it), its state and what
+// gravetool check finds on it, in check's words.
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "bitmap32.h"
+#include "bitmap_font.h"
+#include "error.h"
+#include "file_io.h"
+#include "gravetool_commands.h"
+#include "page_check.h"
+#include "page_overview.h"
+#include "page_text_scan.h"
+#include "png_file.h"
+
+namespace grave::tool {
+namespace {
+
+// The pictures' folder inside DIR.
+const QString kPicturesFolder = QStringLiteral("pages");
+
+struct ReportPage {
+    int page = 0;
+    PageState state = PageState::NoText;
+    std::vector<Finding> findings;
+    QString picture;  // relative to DIR
+};
+
+QString html(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// The picture's file name, after the page as the editor counts it.
+QString pictureName(int page) {
+    return QStringLiteral("page-%1.png").arg(page + 1, 2, 10, QLatin1Char('0'));
+}
+
+QString stateClass(PageState state) {
+    switch (state) {
+        case PageState::NoText:
+            return QStringLiteral("none");
+        case PageState::NotInArchive:
+            return QStringLiteral("pending");
+        case PageState::InArchive:
+            return QStringLiteral("done");
+    }
+    return {};
+}
+
+QString findingCountText(std::size_t count) {
+    return counted(qint64(count), QStringLiteral("finding"), QStringLiteral("findings"));
+}
+
+const char* const kStyle = R"(
+body { font: 15px/1.4 sans-serif; margin: 24px; color: #222; background: #f4f4f2; }
+h1 { font-size: 22px; margin: 0 0 4px; }
+.counts { font-size: 17px; font-weight: bold; margin: 8px 0; }
+.summary { margin: 4px 0 16px; }
+table.kinds { border-collapse: collapse; margin: 8px 0 16px; }
+table.kinds td { padding: 2px 12px 2px 0; }
+table.kinds td.n { text-align: right; font-weight: bold; }
+ul.findings { margin: 6px 0 0; padding-left: 20px; color: #a00; font-family: monospace;
+  font-size: 13px; }
+ul.findings li { overflow-wrap: anywhere; }
+.pages { display: flex; flex-wrap: wrap; gap: 20px; }
+.page { background: #fff; border: 1px solid #ccc; padding: 10px; width: 512px; }
+.page.lossy { border: 3px solid #c00; padding: 8px; }
+.page img { display: block; width: 512px; height: 384px; image-rendering: pixelated; }
+.page h2 { font-size: 16px; margin: 8px 0 0; }
+.state { font-weight: normal; margin-left: 8px; }
+.none .state { color: #777; }
+.pending .state { color: #b06000; }
+.done .state { color: #168228; }
+.badge { background: #c00; color: #fff; padding: 0 6px; margin-left: 8px; font-size: 13px; }
+nav a { margin-right: 6px; }
+)";
+
+}  // namespace
+
+int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
+    const PageTextArguments a = pageTextArguments(line);
+    const QString archivePath = line.value(QStringLiteral("archive"));
+    const QString outDir = line.value(QStringLiteral("out"));
+    if (archivePath.isEmpty() || outDir.isEmpty())
+        line.fail(QStringLiteral("takes --archive ARCHIVE --out DIR"));
+
+    // Everything is read before anything is written, and nothing read is
+    // ever written: the archive stays as it is.
+    QStringList missing;
+    const BitmapFont font = loadToolFont(a.fontDir, missing);
+    const ScannedTexts scanned = scanTextFile(readWholeFile(a.textsPath));
+    const PageArchive archive = PageArchive::Load(archivePath);
+
+    std::vector<Finding> fileFindings;
+    for (const TextFileFault& fault : scanned.faults) fileFindings.push_back(faultFinding(fault));
+    std::vector<ReportPage> pages;
+    std::vector<QByteArray> pictures;
+    PageCounts counts;
+    for (int page = 0; page < kPageCount; ++page) {
+        if (a.pagesGiven && !a.pages[std::size_t(page)]) continue;
+        const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
+        const QStringList text = scanned.pageText(page);
+        const PageOutcome outcome = pageOutcome(archive, page, text, renderedPage(text, font));
+        ReportPage entry;
+        entry.page = page;
+        entry.state = outcome.state;
+        // The findings gravetool check gives for the page.
+        if (a.wanted(page, !lines.empty())) {
+            entry.findings = checkPageLines(page, lines, font);
+            const Finding palette = paletteMissFinding(
+                page, std::max(scanned.headerLines[std::size_t(page)], 1), outcome.misses);
+            if (!palette.message.isEmpty()) entry.findings.push_back(palette);
+            entry.findings = sortedFindings(std::move(entry.findings));
+        }
+        // At twice the page's size, each pixel a 2 x 2 block.
+        TBitmap32 page1x;
+        DecodePageBytes(outcome.bytes, page1x);
+        TBitmap32 page2x(2 * kPageWidth, 2 * kPageHeight);
+        page1x.DrawTo(page2x, page2x.BoundsRect(), page1x.BoundsRect());
+        pictures.push_back(encodePng(page2x));
+        entry.picture = kPicturesFolder + QLatin1Char('/') + pictureName(page);
+
+        ++counts.pages;
+        if (entry.state != PageState::NoText) ++counts.withText;
+        if (entry.state == PageState::InArchive) ++counts.inArchive;
+        if (!entry.findings.empty()) ++counts.withFindings;
+        pages.push_back(std::move(entry));
+    }
+
+    // Findings by kind, the font's missing glyph files first.
+    std::map<FindingKind, qint64> byKind;
+    std::vector<Finding> all = fileFindings;
+    for (const ReportPage& p : pages)
+        for (const Finding& f : p.findings) all.push_back(f);
+    all = sortedFindings(std::move(all));
+    std::set<int> pagesFound;
+    for (const Finding& f : all) {
+        ++byKind[f.kind];
+        if (f.page >= 0) pagesFound.insert(f.page);
+    }
+    const qint64 findingCount = qint64(missing.size()) + qint64(all.size());
+    const QString summary = findingSummary(findingCount, qint64(pagesFound.size()));
+
+    QString page;
+    page += QStringLiteral(
+                "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                "<title>%1: the pages</title>\n<style>%2</style>\n</head>\n<body>\n")
+                .arg(html(QFileInfo(a.textsPath).fileName()), QString::fromLatin1(kStyle));
+    page +=
+        QStringLiteral("<h1>%1 on %2</h1>\n")
+            .arg(html(QFileInfo(a.textsPath).fileName()), html(QFileInfo(archivePath).fileName()));
+    page += QStringLiteral("<p class=\"counts\">%1</p>\n").arg(html(pageCountsText(counts)));
+    page += QStringLiteral("<p class=\"summary\">%1</p>\n").arg(html(summary));
+    if (findingCount > 0) {
+        page += QStringLiteral("<table class=\"kinds\">\n");
+        const auto kindRow = [&](const QString& text, qint64 n) {
+            page += QStringLiteral("<tr><td class=\"n\">%1</td><td>%2</td></tr>\n")
+                        .arg(n)
+                        .arg(html(text));
+        };
+        if (!missing.isEmpty())
+            kindRow(QStringLiteral("glyph files the font lacks"), qint64(missing.size()));
+        for (const auto& [kind, n] : byKind) kindRow(findingKindText(kind), n);
+        page += QStringLiteral("</table>\n");
+        page += QStringLiteral("<nav>Pages with findings: ");
+        for (const ReportPage& p : pages)
+            if (!p.findings.empty())
+                page += QStringLiteral("<a href=\"#page-%1\">%1</a> ").arg(p.page + 1);
+        page += QStringLiteral("</nav>\n");
+    }
+    // What belongs to no page: the font's and the text file's own faults.
+    QStringList general = missing;
+    for (const Finding& f : all)
+        if (f.page < 0) general << findingText(a.textsPath, f);
+    if (!general.isEmpty()) {
+        page += QStringLiteral("<ul class=\"findings\">\n");
+        for (const QString& text : general) page += QStringLiteral("<li>%1</li>\n").arg(html(text));
+        page += QStringLiteral("</ul>\n");
+    }
+
+    page += QStringLiteral("<div class=\"pages\">\n");
+    for (const ReportPage& p : pages) {
+        const QString name = QStringLiteral("Page %1").arg(p.page + 1);
+        page +=
+            QStringLiteral("<section class=\"page %1%2\" id=\"page-%3\">\n")
+                .arg(stateClass(p.state), p.findings.empty() ? QString() : QStringLiteral(" lossy"))
+                .arg(p.page + 1);
+        page += QStringLiteral(
+                    "<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"%4 as the game will "
+                    "show it\">\n")
+                    .arg(html(p.picture))
+                    .arg(2 * kPageWidth)
+                    .arg(2 * kPageHeight)
+                    .arg(name);
+        page += QStringLiteral("<h2>%1<span class=\"state\">%2</span>")
+                    .arg(name)
+                    .arg(html(pageStateText(p.state)));
+        if (!p.findings.empty())
+            page += QStringLiteral("<span class=\"badge\">%1</span>")
+                        .arg(html(findingCountText(p.findings.size())));
+        page += QStringLiteral("</h2>\n");
+        if (!p.findings.empty()) {
+            page += QStringLiteral("<ul class=\"findings\">\n");
+            for (const Finding& f : p.findings)
+                page += QStringLiteral("<li>%1</li>\n").arg(html(findingText(a.textsPath, f)));
+            page += QStringLiteral("</ul>\n");
+        }
+        page += QStringLiteral("</section>\n");
+    }
+    page += QStringLiteral("</div>\n</body>\n</html>\n");
+
+    // Only DIR and its pictures' folder are written, each file safely.
+    ensureFolder(QDir(outDir).filePath(kPicturesFolder));
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        writeFileSafely(QDir(outDir).filePath(pages[i].picture), pictures[i]);
+    const QString index = QDir(outDir).filePath(QStringLiteral("index.html"));
+    writeFileSafely(index, page.toUtf8());
+
+    // The log of a CI run says what the page says.
+    for (const QString& report : missing) out << report << "\n";
+    for (const Finding& f : all) out << findingText(a.textsPath, f) << "\n";
+    out << pageCountsText(counts) << "\n" << summary << "\n";
+    out << "Wrote " << index << " and "
+        << counted(qint64(pages.size()), QStringLiteral("picture"), QStringLiteral("pictures"))
+        << "\n";
+    return findingCount > 0 ? 1 : 0;
+}
+
+}  // namespace grave::tool
