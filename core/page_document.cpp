@@ -74,14 +74,6 @@ void PageDocument::OpenArchive(const QString& fileName) {
     undoStack_.clear();
 }
 
-const QStringList& PageDocument::PageText(int page) const {
-    if (page < 0 || page >= kPageCount)
-        throw Error(QStringLiteral("Page %1 does not exist: pages are numbered 0 to %2")
-                        .arg(page)
-                        .arg(kPageCount - 1));
-    return texts_[std::size_t(page)];
-}
-
 void PageDocument::SetCurrentPage(int page) {
     PageText(page);  // checks the number
     currentPage_ = page;
@@ -277,24 +269,6 @@ void PageDocument::SaveArchive() const {
     archive_.Save(pixFileName_);
 }
 
-void PageDocument::StoreText(int page, QStringList lines) {
-    PageText(page);  // checks the number
-    for (QString& line : lines) {
-        qsizetype marks = 0;
-        while (marks < line.size() && line[marks] == QChar(kPageHeaderMark)) ++marks;
-        if (marks > 0) line.remove(0, marks);
-    }
-    texts_[std::size_t(page)] = std::move(lines);
-}
-
-void PageDocument::SaveTexts(const QString& fileName) const {
-    SaveText(texts_, fileName);
-}
-
-void PageDocument::LoadTexts(const QString& fileName) {
-    LoadText(texts_, fileName);
-}
-
 QString changedOnDiskQuestion(int page, const QString& archivePath) {
     return QStringLiteral("Page %1 of %2 was changed by another program. Overwrite it?")
         .arg(page + 1)
@@ -327,19 +301,6 @@ QString paletteMissMessage(qint64 count) {
         .arg(count)
         .arg(count == 1 ? QStringLiteral("pixel had") : QStringLiteral("pixels had"))
         .arg(count == 1 ? QStringLiteral("was") : QStringLiteral("were"));
-}
-
-QString keepUnreadableFile(const QString& path, const QDateTime& now) {
-    const QFileInfo info(path);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() +
-                         QStringLiteral(".unreadable-") +
-                         now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString copy = stem + suffix;
-    for (int n = 2; QFileInfo::exists(copy); ++n)
-        copy = stem + QLatin1Char('-') + QString::number(n) + suffix;
-    writeFileSafely(copy, readWholeFile(path));
-    return copy;
 }
 
 }  // namespace grave
