@@ -133,7 +133,8 @@ CloseOutcome EditorSession::Close(const QStringList& memoLines, const QDateTime&
         try {
             notice = WriteTextFile(now).message;
         } catch (const Error& e) {
-            return {Result::WriteFailed, e.message(),
+            return {Result::WriteFailed,
+                    e.message(),
                     QStringLiteral("The page texts could not be written to text.txt. Close "
                                    "anyway and lose what was typed since text.txt was last "
                                    "written?"),

@@ -30,8 +30,8 @@ QString pageList(const std::vector<int>& pages) {
     for (int page : pages) numbers << QString::number(page + 1);
     if (numbers.size() == 1) return QStringLiteral("page ") + numbers.front();
     const QString last = numbers.takeLast();
-    return QStringLiteral("pages ") + numbers.join(QStringLiteral(", ")) +
-           QStringLiteral(" and ") + last;
+    return QStringLiteral("pages ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           last;
 }
 
 // "<folder>/<base>.<what>-<stamp>" and ".<suffix>" for a copy beside `path`.
@@ -52,14 +52,16 @@ bool holdsText(const QStringList& lines) {
 // Keeps the newest `kept` backups and the first of each day; the names sort
 // by date, time and number.
 void pruneBackups(const QString& folder, int kept) {
-    static const QRegularExpression name(QStringLiteral(R"(^text-(\d{8})-(\d{6})(?:-(\d+))?\.txt$)"));
+    static const QRegularExpression name(
+        QStringLiteral(R"(^text-(\d{8})-(\d{6})(?:-(\d+))?\.txt$)"));
     struct Backup {
         QString date, time;
         int number;
         QString file;
     };
     std::vector<Backup> backups;
-    for (const QString& file : QDir(folder).entryList({QStringLiteral("text-*.txt")}, QDir::Files)) {
+    for (const QString& file :
+         QDir(folder).entryList({QStringLiteral("text-*.txt")}, QDir::Files)) {
         const QRegularExpressionMatch m = name.match(file);
         if (!m.hasMatch()) continue;
         backups.push_back({m.captured(1), m.captured(2),
@@ -143,7 +145,8 @@ TextsOutcome PageTextFile::Open(const QString& fileName, bool write, const QDate
         } catch (const Error& copyError) {
             mode_ = TextFileMode::KeptAsIs;
             outcome.message +=
-                QStringLiteral(" It could not be copied aside: ") + sentenceOf(copyError.message()) +
+                QStringLiteral(" It could not be copied aside: ") +
+                sentenceOf(copyError.message()) +
                 QStringLiteral(
                     " So it is kept as it is: the page texts are not written to it until it can "
                     "be read again. Use Save Text to keep them in a file of your choice");
@@ -211,10 +214,11 @@ TextFileMerge PageTextFile::sync(bool save, const QDateTime& now) {
                         .arg(shortName, sentenceOf(why), sentenceOf(copyError.message()));
                 return result;
             }
-            result.message = QStringLiteral(
-                                 "%1 was changed by another program and cannot be read: %2 It is "
-                                 "kept as \"%3\", and %1 holds the page texts of this window again.")
-                                 .arg(shortName, sentenceOf(why), native(result.backup));
+            result.message =
+                QStringLiteral(
+                    "%1 was changed by another program and cannot be read: %2 It is "
+                    "kept as \"%3\", and %1 holds the page texts of this window again.")
+                    .arg(shortName, sentenceOf(why), native(result.backup));
         }
     } else if (changed && read) {
         const PageTexts& file = *read;
@@ -323,9 +327,10 @@ TextsToLoad readTextsToLoad(const QString& fileName) {
                         .arg(fileName));
     const int others = kPageCount - load.pagesWithText;
     if (others == 0)
-        load.question = QStringLiteral("%1 holds all %2 pages; they replace every page here. Load it?")
-                            .arg(name)
-                            .arg(kPageCount);
+        load.question =
+            QStringLiteral("%1 holds all %2 pages; they replace every page here. Load it?")
+                .arg(name)
+                .arg(kPageCount);
     else
         load.question =
             QStringLiteral("%1 holds %2 of %3 pages; the other %4 will be emptied. Load it?")

@@ -27,8 +27,8 @@ class PageTextFileTest : public ::testing::Test {
   protected:
     PageTextFileTest() { path = dir.filePath(QStringLiteral("text.txt")); }
     ~PageTextFileTest() override {
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     // Opens `path` for writing, holding `texts`.
     void openWith(const PageTexts& texts) {
@@ -94,9 +94,9 @@ TEST_F(PageTextFileTest, NewFileNamesAreClaimedAndNothingIsReplaced) {
     EXPECT_EQ(readBytes(stem + QStringLiteral(".txt")), QByteArray("one"));
     EXPECT_EQ(readBytes(stem + QStringLiteral("-2.txt")), QByteArray("someone else's"));
     EXPECT_EQ(readBytes(stem + QStringLiteral("-3.txt")), QByteArray("two"));
-    EXPECT_THROW(writeNewFile(dir.filePath(QStringLiteral("no/such/folder/x")),
-                              QStringLiteral(".txt"), "x"),
-                 Error);
+    EXPECT_THROW(
+        writeNewFile(dir.filePath(QStringLiteral("no/such/folder/x")), QStringLiteral(".txt"), "x"),
+        Error);
 }
 
 // One page each of every way a page can stand when another program has
@@ -148,7 +148,8 @@ TEST_F(PageTextFileTest, MergeTakesWhatOnlyTheFileChangedAndKeepsWhatChangedHere
     EXPECT_EQ(merge.taken, taken);
     EXPECT_EQ(merge.conflicts, conflicting);
     // The file as the other program left it, beside it and in the backups.
-    EXPECT_EQ(merge.conflictFile, dir.filePath(QStringLiteral("text.conflict-20261216-131500.txt")));
+    EXPECT_EQ(merge.conflictFile,
+              dir.filePath(QStringLiteral("text.conflict-20261216-131500.txt")));
     EXPECT_EQ(readBytes(merge.conflictFile), diskBytes);
     EXPECT_EQ(readBytes(merge.backup), diskBytes);
     EXPECT_EQ(merge.message,
@@ -178,8 +179,9 @@ TEST_F(PageTextFileTest, OneConflictNamesItsPageAsTheWindowCountsIt) {
     EXPECT_EQ(merge.conflicts, std::vector<int>{91});
     EXPECT_EQ(merge.conflictFile,
               dir.filePath(QStringLiteral("text.conflict-20261216-131500-2.txt")));
-    EXPECT_TRUE(merge.message.contains(QStringLiteral("while page 92 was changed here too. It "
-                                                      "keeps the text of this window")))
+    EXPECT_TRUE(
+        merge.message.contains(QStringLiteral("while page 92 was changed here too. It "
+                                              "keeps the text of this window")))
         << merge.message.toStdString();
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("text.conflict-20261216-131500.txt"))),
               QByteArray("earlier"));
@@ -302,9 +304,9 @@ TEST_F(PageTextFileTest, SaveIsDueTwoSecondsAfterTheLastChange) {
         bool due;
     };
     const Step steps[] = {
-        {"typed", 1000, 1000, false},     {"just_before", -1, 2999, false},
-        {"on_time", -1, 3000, true},      {"typed_again", 2500, 3000, false},
-        {"moved_on", -1, 4499, false},    {"due_again", -1, 4500, true},
+        {"typed", 1000, 1000, false},  {"just_before", -1, 2999, false},
+        {"on_time", -1, 3000, true},   {"typed_again", 2500, 3000, false},
+        {"moved_on", -1, 4499, false}, {"due_again", -1, 4500, true},
     };
     EXPECT_FALSE(file.SavePending());
     EXPECT_EQ(file.SaveDueAt(), -1);

@@ -92,14 +92,22 @@ TEST_P(ShownPageMergeTest, BoxTakesTheFilesTextOnlyWithoutEditsOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ShownPageMergeTest,
     ::testing::Values(
-        ShownPageCase{"unedited_box_takes_the_file", false, false, 0, {QStringLiteral("BA")},
-                      false},
-        ShownPageCase{"box_edited_back_takes_the_file", true, true, 0, {QStringLiteral("BA")},
-                      false},
-        ShownPageCase{"edited_box_keeps_its_text", true, false, 0,
-                      {QStringLiteral("A"), QStringLiteral("B")}, true},
-        ShownPageCase{"edited_box_and_another_page", true, false, 3,
-                      {QStringLiteral("A"), QStringLiteral("B")}, false}),
+        ShownPageCase{
+            "unedited_box_takes_the_file", false, false, 0, {QStringLiteral("BA")}, false},
+        ShownPageCase{
+            "box_edited_back_takes_the_file", true, true, 0, {QStringLiteral("BA")}, false},
+        ShownPageCase{"edited_box_keeps_its_text",
+                      true,
+                      false,
+                      0,
+                      {QStringLiteral("A"), QStringLiteral("B")},
+                      true},
+        ShownPageCase{"edited_box_and_another_page",
+                      true,
+                      false,
+                      3,
+                      {QStringLiteral("A"), QStringLiteral("B")},
+                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlyphaneTextsTest, LineAddedByAnotherProgramIsNoticedAndKeptThroughClose) {
@@ -164,8 +172,7 @@ TEST_F(GlyphaneTextsTest, TypedTextIsSavedOnceTypingHasStopped) {
     EXPECT_TRUE(form->SaveTimer->isActive());
 
     // Due: the box is stored and text.txt written.
-    form->Document.Texts().Typed(QDateTime::currentMSecsSinceEpoch() -
-                                 PageTextFile::kSaveDelayMs);
+    form->Document.Texts().Typed(QDateTime::currentMSecsSinceEpoch() - PageTextFile::kSaveDelayMs);
     form->SaveTypedText();
     expected[0] = QStringList{QStringLiteral("AB")};
     EXPECT_EQ(readBytes(textTxt()), encodeTextFile(expected));
