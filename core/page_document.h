@@ -62,8 +62,9 @@ struct PageChange {
 // Everything the page editor works on, without a widget: the archive and
 // the file it came from, the font, the texts of all pages with their file
 // (PageTextFile), the page on show with its palette, its page as the
-// archive holds it and its page as rendered from its text. The editor's window and gravetool render
-// both go through here, so a page is written the same way by either.
+// archive holds it and its page as rendered from its text. The editor's
+// window and gravetool render both go through here, so a page is written
+// the same way by either.
 class PageDocument {
   public:
     PageDocument();
