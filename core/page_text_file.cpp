@@ -145,8 +145,10 @@ TextsOutcome PageTextFile::Open(const QString& fileName, bool write, const QDate
         } catch (const Error& copyError) {
             mode_ = TextFileMode::KeptAsIs;
             outcome.message +=
-                QStringLiteral(" It could not be copied aside: ") +
-                sentenceOf(copyError.message()) +
+                (copyError.message() == e.message()
+                     ? QStringLiteral(" It could not be copied aside for the same reason.")
+                     : QStringLiteral(" It could not be copied aside: ") +
+                           sentenceOf(copyError.message())) +
                 QStringLiteral(
                     " So it is kept as it is: the page texts are not written to it until it can "
                     "be read again. Use Save Text to keep them in a file of your choice");
