@@ -9,8 +9,10 @@
 #include <map>
 #include <optional>
 
+#include "backup_folder.h"
 #include "error.h"
 #include "file_io.h"
+#include "file_lock.h"
 
 namespace grave {
 namespace {
@@ -343,32 +345,9 @@ TextsToLoad readTextsToLoad(const QString& fileName) {
     return load;
 }
 
-QString writeNewFile(const QString& stem, const QString& suffix, const QByteArray& bytes) {
-    for (int n = 1; n < 100000; ++n) {
-        const QString path =
-            n == 1 ? stem + suffix : stem + QLatin1Char('-') + QString::number(n) + suffix;
-        QFile claim(path);
-        if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) continue;
-            throw Error(cannotCreateMessage(path, claim.errorString()));
-        }
-        claim.close();
-        try {
-            writeFileSafely(path, bytes);
-        } catch (...) {
-            QFile::remove(path);
-            throw;
-        }
-        return path;
-    }
-    throw Error(cannotCreateMessage(stem + suffix, QStringLiteral("Every name is taken")));
-}
-
 QString keepTextBackup(const QString& folder, const QByteArray& bytes, const QDateTime& now) {
-    if (!QDir().mkpath(folder))
-        throw Error(QStringLiteral("Cannot create the folder \"%1\"").arg(native(folder)));
     const QString path =
-        writeNewFile(folder + QStringLiteral("/text-") + stamp(now), QStringLiteral(".txt"), bytes);
+        keepBackup(folder, QStringLiteral("text"), QStringLiteral(".txt"), bytes, now).path;
     pruneBackups(folder, PageTextFile::kBackupsKept);
     return path;
 }
@@ -380,7 +359,7 @@ QString keepUnreadableFile(const QString& path, const QDateTime& now) {
 }
 
 QString textFileLockName(const QString& textFile) {
-    return textFile + QStringLiteral(".lock");
+    return FileWriteLock::LockFileName(textFile);
 }
 
 TextFileWriteLock::TextFileWriteLock(const QString& textFile)

@@ -160,13 +160,9 @@ TextsToLoad readTextsToLoad(const QString& fileName);
 // the copy cannot be made.
 QString keepUnreadableFile(const QString& path, const QDateTime& now);
 
-// Writes `bytes` to "<stem>[-n]<suffix>" under the first name no file has:
-// the name is claimed by creating the file exclusively, so two writers never
-// take one name. Returns the path; throws grave::Error.
-QString writeNewFile(const QString& stem, const QString& suffix, const QByteArray& bytes);
-
 // Keeps `bytes` (the text file as it was) in `folder` as
-// "text-YYYYMMDD-HHMMSS[-n].txt", then removes all but the newest
+// "text-YYYYMMDD-HHMMSS[-n].txt" (keepBackup: a state already among the
+// newest copies is not kept twice), then removes all but the newest
 // PageTextFile::kBackupsKept and the first of each day. Returns the path.
 QString keepTextBackup(const QString& folder, const QByteArray& bytes, const QDateTime& now);
 

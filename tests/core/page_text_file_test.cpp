@@ -86,19 +86,6 @@ TEST_F(PageTextFileTest, UnreadableFileIsCopiedUnderANameNoFileHas) {
     EXPECT_THROW(keepUnreadableFile(dir.filePath(QStringLiteral("absent.txt")), when), Error);
 }
 
-TEST_F(PageTextFileTest, NewFileNamesAreClaimedAndNothingIsReplaced) {
-    const QString stem = dir.filePath(QStringLiteral("copy"));
-    writeBytes(stem + QStringLiteral("-2.txt"), "someone else's");
-    EXPECT_EQ(writeNewFile(stem, QStringLiteral(".txt"), "one"), stem + QStringLiteral(".txt"));
-    EXPECT_EQ(writeNewFile(stem, QStringLiteral(".txt"), "two"), stem + QStringLiteral("-3.txt"));
-    EXPECT_EQ(readBytes(stem + QStringLiteral(".txt")), QByteArray("one"));
-    EXPECT_EQ(readBytes(stem + QStringLiteral("-2.txt")), QByteArray("someone else's"));
-    EXPECT_EQ(readBytes(stem + QStringLiteral("-3.txt")), QByteArray("two"));
-    EXPECT_THROW(
-        writeNewFile(dir.filePath(QStringLiteral("no/such/folder/x")), QStringLiteral(".txt"), "x"),
-        Error);
-}
-
 // One page each of every way a page can stand when another program has
 // changed the file since it was last read or written.
 struct MergeCase {
