@@ -53,7 +53,9 @@ class EditorSessionTest : public ::testing::Test {
         EXPECT_EQ(session->LoadFont().result, Font::Loaded);
         EXPECT_EQ(session->ClaimTextFile().result, Claim::Kept);
         EXPECT_EQ(session->OpenArchive(archivePath).result, ArchiveOutcome::Result::Opened);
-        if (loadTexts) EXPECT_NE(session->LoadTexts().result, Texts::Unreadable);
+        if (loadTexts) {
+            EXPECT_NE(session->LoadTexts().result, Texts::Unreadable);
+        }
         return session;
     }
 
