@@ -14,13 +14,6 @@
 namespace grave {
 namespace {
 
-// `text` as a sentence of a longer message: a full stop unless it ends in
-// one or in a character that sorts below it ("!", "?" does get one).
-QString sentence(const QString& text) {
-    if (!text.isEmpty() && text.back() <= QLatin1Char('.')) return text;
-    return text + QLatin1Char('.');
-}
-
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
@@ -75,7 +68,7 @@ TextFileOutcome EditorSession::ClaimTextFile() {
     const auto notKept = [this](const QString& reason) {
         return TextFileOutcome{
             Result::NotWritable,
-            sentence(reason) +
+            sentenceOf(reason) +
                 QStringLiteral("\n\nThe page texts will not be kept in the folder \"%1\": text.txt "
                                "is not written at page changes or at close. Use Save Text to "
                                "keep them in a file of your choice.")
@@ -121,68 +114,48 @@ ArchiveOutcome EditorSession::OpenArchive(const QString& fileName) {
 }
 
 TextsOutcome EditorSession::LoadTexts(const QDateTime& now) {
-    using Result = TextsOutcome::Result;
-    const QString path = TextFileName();
-    saved_ = document_.PageTexts();
-    if (!QFileInfo(path).isFile()) return {Result::Absent, {}, {}};
-    try {
-        document_.LoadTexts(path);
-        saved_ = document_.PageTexts();
-        return {Result::Loaded, {}, {}};
-    } catch (const Error& e) {
-        TextsOutcome outcome{Result::Unreadable, sentence(e.message()), {}};
-        if (!keeps_) {
-            outcome.message += QStringLiteral(" Nothing will be written over it");
-            return outcome;
-        }
-        // The next page change or close writes the empty texts over
-        // text.txt, so what could not be read is first kept aside.
-        try {
-            outcome.keptAs = keepUnreadableFile(path, now);
-            outcome.message += QStringLiteral(
-                                   " The file was copied to \"%1\"; text.txt will be written "
-                                   "anew at the next page change or close")
-                                   .arg(native(outcome.keptAs));
-        } catch (const Error& copyError) {
-            outcome.message += QStringLiteral(" It could not be copied aside: ") +
-                               sentence(copyError.message()) +
-                               QStringLiteral(" Copy it yourself before you change page or close");
-        }
-        return outcome;
-    }
+    return document_.Texts().Open(TextFileName(), keeps_, now);
 }
 
-void EditorSession::WriteTextFile() {
-    if (!keeps_) return;
-    document_.SaveTexts(TextFileName());
-    saved_ = document_.PageTexts();
+TextFileMerge EditorSession::WriteTextFile(const QDateTime& now) {
+    if (!keeps_) return {};
+    return document_.Texts().Save(now);
 }
 
-void EditorSession::TextsSavedElsewhere() {
-    saved_ = document_.PageTexts();
-}
-
-CloseOutcome EditorSession::Close(const QStringList& memoLines) {
+CloseOutcome EditorSession::Close(const QStringList& memoLines, const QDateTime& now) {
     using Result = CloseOutcome::Result;
-    if (released_) return {Result::NothingToWrite, {}, {}};
-    // What was typed since the last page change goes into the save.
-    document_.StoreText(document_.CurrentPage(), memoLines);
-    if (!keeps_) {
-        if (document_.PageTexts() == saved_) return {Result::NothingToWrite, {}, {}};
+    if (released_) return {Result::NothingToWrite, {}, {}, {}};
+    PageTextFile& texts = document_.Texts();
+    // What was typed since the last save goes into this one.
+    texts.Store(document_.CurrentPage(), memoLines);
+    QString notice;
+    if (keeps_) {
+        try {
+            notice = WriteTextFile(now).message;
+        } catch (const Error& e) {
+            return {Result::WriteFailed,
+                    e.message(),
+                    QStringLiteral("The page texts could not be written to text.txt. Close "
+                                   "anyway and lose what was typed since text.txt was last "
+                                   "written?"),
+                    {}};
+        }
+        if (texts.Writes()) return {Result::Written, {}, {}, notice};
+    }
+    if (!texts.Unsaved()) return {Result::NothingToWrite, {}, {}, notice};
+    if (keeps_)
         return {Result::NotKept,
                 {},
-                QStringLiteral("The page texts cannot be kept in the folder \"%1\". Close anyway "
-                               "and lose what was typed and not saved with Save Text?")
-                    .arg(native(appDir_))};
-    }
-    try {
-        WriteTextFile();
-        return {Result::Written, {}, {}};
-    } catch (const Error& e) {
-        return {Result::WriteFailed, e.message(),
-                QStringLiteral("The page texts could not be written to text.txt. Close anyway "
-                               "and lose what was typed since text.txt was last written?")};
-    }
+                QStringLiteral("text.txt could not be read and is kept as it is, so the page "
+                               "texts were not written to it. Close without writing them and "
+                               "lose what was typed and not saved with Save Text?"),
+                notice};
+    return {Result::NotKept,
+            {},
+            QStringLiteral("The page texts cannot be kept in the folder \"%1\". Close anyway "
+                           "and lose what was typed and not saved with Save Text?")
+                .arg(native(appDir_)),
+            {}};
 }
 
 void EditorSession::Release() {

@@ -44,20 +44,6 @@ struct ArchiveOutcome {
     QString message;
 };
 
-struct TextsOutcome {
-    enum class Result {
-        Absent,      // no text.txt: every page starts empty
-        Loaded,      // the texts are in the document
-        Unreadable,  // every page starts empty; the file was kept aside
-    };
-    Result result = Result::Absent;
-    // Unreadable: the reason, and where the file was copied to or why it
-    // could not be copied.
-    QString message;
-    // Unreadable: the copy's path; empty when no copy was made.
-    QString keptAs;
-};
-
 struct CloseOutcome {
     enum class Result {
         Written,         // text.txt holds every page: close
@@ -69,11 +55,14 @@ struct CloseOutcome {
     QString message;
     // A question whose Yes loses work: the window closes only on Yes.
     QString question;
+    // What the merge with another program's changes of text.txt has to say
+    // (conflicts); shown unless a signal closes the window.
+    QString notice;
 };
 
 // The page editor's start-up and close, without a window: the font, the
 // claim on text.txt, the archive, the page texts; at close the text box
-// into the texts and the texts into text.txt. Each step returns what
+// into the texts and the texts into text.txt (PageTextFile does the file). Each step returns what
 // happened and the window shows it and asks what it calls for.
 //
 // Only one editor at a time keeps its texts in a folder's text.txt: the
@@ -100,22 +89,23 @@ class EditorSession {
     TextFileOutcome ClaimTextFile();
     // Reads the archive into the document.
     ArchiveOutcome OpenArchive(const QString& fileName);
-    // Reads text.txt into the document, when there is one. One that cannot
-    // be read is first copied aside (`now` dates the copy), as the next
-    // write would replace it; when texts are not kept no copy is needed.
+    // Reads text.txt into the document's PageTextFile, when there is one,
+    // as the file it writes when texts are kept. One that cannot be read is
+    // first copied aside (`now` dates the copy), as the next write would
+    // replace it; when it cannot be copied it is kept as it is.
     TextsOutcome LoadTexts(const QDateTime& now = QDateTime::currentDateTime());
 
-    // True when text.txt is written at page changes and at close.
+    // True when this editor holds text.txt: it writes it as you type, at
+    // page changes and at close, unless it is kept as it is.
     bool KeepsTexts() const { return keeps_; }
-    // Writes every page text to text.txt when texts are kept; throws
-    // grave::Error when that fails.
-    void WriteTextFile();
-    // The texts as they stand are now in a file the user chose (Save Text):
-    // closing without text.txt loses nothing of them.
-    void TextsSavedElsewhere();
+    // Writes every page text to text.txt when texts are kept, merging what
+    // another program changed there first; throws grave::Error when that
+    // fails.
+    TextFileMerge WriteTextFile(const QDateTime& now = QDateTime::currentDateTime());
 
     // Stores `memoLines` as the current page's text, then writes text.txt.
-    CloseOutcome Close(const QStringList& memoLines);
+    CloseOutcome Close(const QStringList& memoLines,
+                       const QDateTime& now = QDateTime::currentDateTime());
     // Gives up the claim on text.txt once the window has closed; a later
     // Close has nothing to do.
     void Release();
@@ -126,8 +116,6 @@ class EditorSession {
     std::unique_ptr<QLockFile> lock_;
     bool keeps_ = false;
     bool released_ = false;
-    // The texts as last read or saved, to tell whether a close loses any.
-    grave::PageTexts saved_;
 };
 
 // Names the save dialogs suggest until the user has chosen one: in the

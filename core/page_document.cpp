@@ -20,14 +20,6 @@ void PageDocument::OpenArchive(const QString& fileName) {
     history_.Clear();
 }
 
-const QStringList& PageDocument::PageText(int page) const {
-    if (page < 0 || page >= kPageCount)
-        throw Error(QStringLiteral("Page %1 does not exist: pages are numbered 0 to %2")
-                        .arg(page)
-                        .arg(kPageCount - 1));
-    return texts_[std::size_t(page)];
-}
-
 void PageDocument::SetCurrentPage(int page) {
     PageText(page);  // checks the number
     currentPage_ = page;
@@ -139,33 +131,6 @@ int PageDocument::RedoPage() const {
 
 void PageDocument::ExportTim(int page, const QString& timFileName) const {
     exportTimFile(file_.Archive(), page, timFileName);
-}
-
-void PageDocument::StoreText(int page, QStringList lines) {
-    PageText(page);  // checks the number
-    for (QString& line : lines) {
-        qsizetype marks = 0;
-        while (marks < line.size() && line[marks] == QChar(kPageHeaderMark)) ++marks;
-        if (marks > 0) line.remove(0, marks);
-    }
-    texts_[std::size_t(page)] = std::move(lines);
-}
-
-void PageDocument::SaveTexts(const QString& fileName) const {
-    SaveText(texts_, fileName);
-}
-
-void PageDocument::LoadTexts(const QString& fileName) {
-    LoadText(texts_, fileName);
-}
-
-QString keepUnreadableFile(const QString& path, const QDateTime& now) {
-    const QFileInfo info(path);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() +
-                         QStringLiteral(".unreadable-") +
-                         now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    return writeNewFile(stem, suffix, readWholeFile(path));
 }
 
 }  // namespace grave

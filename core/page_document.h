@@ -11,17 +11,18 @@
 #include "bitmap_font.h"
 #include "page_archive.h"
 #include "page_archive_file.h"
-#include "page_text_store.h"
+#include "page_text_file.h"
 #include "page_write.h"
 #include "page_write_history.h"
 
 namespace grave {
 
 // Everything the page editor works on, without a widget: the archive and
-// the file it came from, the font, the texts of all pages, the page on show
-// with its palette, its page as the archive holds it and its page as
-// rendered from its text. The editor's window and gravetool render both go
-// through here, so a page is written the same way by either.
+// the file it came from, the font, the texts of all pages with their file
+// (PageTextFile), the page on show with its palette, its page as the
+// archive holds it and its page as rendered from its text. The editor's
+// window and gravetool render both go through here, so a page is written
+// the same way by either.
 class PageDocument {
   public:
     PageDocument();
@@ -35,8 +36,12 @@ class PageDocument {
     const QString& PixFileName() const { return file_.Path(); }
     const PageArchive& PixStream() const { return file_.Archive(); }
     const BitmapFont& Font() const { return font_; }
-    const grave::PageTexts& PageTexts() const { return texts_; }
-    const QStringList& PageText(int page) const;
+    // The page texts and their file.
+    PageTextFile& Texts() { return texts_; }
+    const PageTextFile& Texts() const { return texts_; }
+    const grave::PageTexts& PageTexts() const { return texts_.Texts(); }
+    // Throws grave::Error for a page outside 0 to 91.
+    const QStringList& PageText(int page) const { return texts_.Text(page); }
     int CurrentPage() const { return currentPage_; }
     void SetCurrentPage(int page);
     // The page rendered from its text, 256 x 192.
@@ -98,32 +103,18 @@ class PageDocument {
 
     void ExportTim(int page, const QString& timFileName) const;
 
-    // Replaces the text of `page` with `lines`. A line that begins with "#"
-    // would read back from the text file as a page header, so such a line
-    // loses its leading "#" characters here, whatever it came from.
-    void StoreText(int page, QStringList lines);
-    // Writes all page texts to `fileName`, safely.
-    void SaveTexts(const QString& fileName) const;
-    // Replaces all page texts from `fileName`; on any failure nothing changes.
-    void LoadTexts(const QString& fileName);
-
   private:
     PageWriteResult step(bool undo, const PageWriteAnswers& answers);
 
     PageArchiveFile file_;
     PageWriteHistory history_;
     BitmapFont font_;
-    grave::PageTexts texts_;
+    PageTextFile texts_;
     int currentPage_ = 0;
     TBitmap32 pageImage_;
     TBitmap32 sourceImage_;
     grave::PagePalette palette_{};
 };
 
-// Copies the file at `path`, which could not be read, beside it under a name
-// no file has yet, "<base>.unreadable-YYYYMMDD-HHMMSS[-n].<suffix>", before
-// anything writes over it. Returns the copy's path; throws grave::Error when
-// the copy cannot be made.
-QString keepUnreadableFile(const QString& path, const QDateTime& now);
 
 }  // namespace grave

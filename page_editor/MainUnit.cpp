@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -16,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -178,6 +180,25 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
         });
     });
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
+    SaveTimer = new QTimer(this);
+    SaveTimer->setSingleShot(true);
+    SaveTimer->setInterval(int(grave::PageTextFile::kSaveDelayMs));
+    connect(SaveTimer, &QTimer::timeout, this, handle(&TMainForm::SaveTypedText));
+    TextFileWatcher = new QFileSystemWatcher(this);
+    MergeTimer = new QTimer(this);
+    MergeTimer->setSingleShot(true);
+    // A program that writes in several steps has usually finished by then.
+    MergeTimer->setInterval(300);
+    connect(MergeTimer, &QTimer::timeout, this, handle(&TMainForm::TextFileChanged));
+    const auto textFileTouched = [this] {
+        // A rename over the file ends the watch on the old one.
+        const QString path = TextFileName();
+        if (!TextFileWatcher->files().contains(path) && QFileInfo::exists(path))
+            TextFileWatcher->addPath(path);
+        MergeTimer->start();
+    };
+    connect(TextFileWatcher, &QFileSystemWatcher::fileChanged, this, textFileTouched);
+    connect(TextFileWatcher, &QFileSystemWatcher::directoryChanged, this, textFileTouched);
 
     // Page writes are undone from anywhere but the text box, where the same
     // keys stay the box's own undo of typing (it takes them first).
@@ -248,6 +269,13 @@ void TMainForm::FormCreate() {
     Document.SetCurrentPage(0);
     LoadFileFromSrc(Document.CurrentPage());
     loadPageTexts();
+    watchTextFile();
+}
+
+void TMainForm::watchTextFile() {
+    if (!Session.KeepsTexts()) return;
+    TextFileWatcher->addPath(AppDir);
+    if (QFileInfo::exists(TextFileName())) TextFileWatcher->addPath(TextFileName());
 }
 
 void TMainForm::loadFont() {
@@ -321,10 +349,18 @@ bool TMainForm::FormClose() {
     const grave::CloseOutcome outcome = Session.Close(Memo1->lines());
     if (outcome.result == grave::CloseOutcome::Result::WriteFailed)
         grave::ui::showError(this, outcome.message);
+    // A signal closes without a box that nobody would answer.
+    if (!outcome.notice.isEmpty() && !grave::ui::terminationRequested())
+        grave::ui::showMessage(this, outcome.notice);
     // A user who cannot remove the cause must still be able to leave.
     const bool close =
         outcome.question.isEmpty() || grave::ui::confirmDefaultNo(this, outcome.question);
-    if (close) Session.Release();
+    if (close) {
+        SaveTimer->stop();
+        MergeTimer->stop();
+        TextFileWatcher->removePaths(TextFileWatcher->files() + TextFileWatcher->directories());
+        Session.Release();
+    }
     return close;
 }
 
@@ -342,7 +378,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::StoreMemo() {
-    Document.StoreText(Document.CurrentPage(), Memo1->lines());
+    Document.Texts().Store(Document.CurrentPage(), Memo1->lines());
 }
 
 void TMainForm::showMemoLines(const QStringList& lines) {
@@ -354,6 +390,8 @@ void TMainForm::showMemoLines(const QStringList& lines) {
 void TMainForm::memoTextChanged() {
     // A paste with the mouse, a drop or an undo from the menu shows at once.
     if (fillingMemo_) return;
+    Document.Texts().Typed(QDateTime::currentMSecsSinceEpoch());
+    SaveTimer->start();
     grave::ui::runHandler(this, [this] { MakeFileImage(Memo1->lines()); });
 }
 
@@ -399,7 +437,7 @@ void TMainForm::ScrollBar1Change() {
     // The texts are on disk before the page changes; if they cannot be
     // written, everything but the bar stays on the page being left.
     StoreMemo();
-    Session.WriteTextFile();
+    const grave::TextFileMerge merge = Session.WriteTextFile();
     const int page = ScrollBar1->value();
     Document.SetCurrentPage(page);
     Document.ClearPageImage();
@@ -410,6 +448,9 @@ void TMainForm::ScrollBar1Change() {
     LoadFileFromSrc(page);
     Label1->setText(QStringLiteral("Page: %1").arg(page + 1));
     Label1->adjustSize();
+    // The page left has been written, the page shown comes from the merge.
+    if (!merge.message.isEmpty() && !grave::ui::terminationRequested())
+        grave::ui::showMessage(this, merge.message);
 }
 
 void TMainForm::Button1Click() {
@@ -418,19 +459,33 @@ void TMainForm::Button1Click() {
     SaveDialog3.Suggest(grave::suggestedTextFile(Document.PixFileName()));
     if (!SaveDialog3.Execute(this)) return;
     SaveText(SaveDialog3.FileName);
-    Session.TextsSavedElsewhere();
 }
 
 void TMainForm::Button2Click() {
-    if (!grave::ui::confirm(this,
-                            QStringLiteral("The current text will be overwritten! Continue?")))
-        return;
     if (!OpenDialog1.Execute(this)) return;
-    LoadText(OpenDialog1.FileName);
+    // What the file holds is said before anything is replaced; a file
+    // without any page text is refused here.
+    grave::TextsToLoad load = grave::readTextsToLoad(OpenDialog1.FileName);
+    if (!grave::ui::confirmDefaultNo(this, load.question)) return;
+    const int pages = load.pagesWithText;
+    const QString backup = loadTexts(std::move(load));
+    const QString name = QFileInfo(OpenDialog1.FileName).fileName();
+    QString message = QStringLiteral("Loaded %1: %2 of %3 pages hold text now.")
+                          .arg(name)
+                          .arg(pages)
+                          .arg(grave::kPageCount);
+    if (!backup.isEmpty())
+        message += QStringLiteral(
+                       " text.txt as it was before is kept as \"%1\": to take the load back, "
+                       "load that file with Load Text.")
+                       .arg(QDir::toNativeSeparators(backup));
+    grave::ui::showMessage(this, message);
 }
 
 void TMainForm::Button3Click() {
     writePicture(Document.PageImage());
+    // The text of the page just written is on disk with it.
+    saveTextsNow();
 }
 
 void TMainForm::Button4Click() {
@@ -559,13 +614,53 @@ void TMainForm::ExportFileTim(int FileIndex, const QString& TimFileName) {
 }
 
 void TMainForm::SaveText(const QString& FileName) {
-    Document.SaveTexts(FileName);
+    Document.Texts().SaveAs(FileName);
 }
 
-void TMainForm::LoadText(const QString& FileName) {
-    Document.LoadTexts(FileName);
+QString TMainForm::LoadText(const QString& FileName) {
+    return loadTexts(grave::readTextsToLoad(FileName));
+}
+
+QString TMainForm::loadTexts(grave::TextsToLoad load) {
+    const QString backup = Document.Texts().Replace(std::move(load.texts));
     showMemoLines(Document.PageText(Document.CurrentPage()));
     MakeFileImage(Memo1->lines());
+    return backup;
+}
+
+void TMainForm::SaveTypedText() {
+    grave::PageTextFile& texts = Document.Texts();
+    if (!texts.SavePending()) return;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!texts.SaveDue(now)) {
+        SaveTimer->start(int(texts.SaveDueAt() - now));
+        return;
+    }
+    saveTextsNow();
+}
+
+void TMainForm::TextFileChanged() {
+    const QString path = TextFileName();
+    if (!TextFileWatcher->files().contains(path) && QFileInfo::exists(path))
+        TextFileWatcher->addPath(path);
+    // The box counts as the page's text: unchanged, it takes the file's.
+    StoreMemo();
+    showTextMerge(Document.Texts().Merge());
+}
+
+void TMainForm::saveTextsNow() {
+    StoreMemo();
+    showTextMerge(Session.WriteTextFile());
+}
+
+void TMainForm::showTextMerge(const grave::TextFileMerge& merge) {
+    const int page = Document.CurrentPage();
+    if (merge.took(page)) {
+        showMemoLines(Document.PageText(page));
+        MakeFileImage(Memo1->lines());
+    }
+    if (!merge.message.isEmpty() && !grave::ui::terminationRequested())
+        grave::ui::showMessage(this, merge.message);
 }
 
 void TMainForm::showPaletteMisses(qint64 count) {

@@ -13,6 +13,8 @@
 
 class QAction;
 class QCloseEvent;
+class QFileSystemWatcher;
+class QTimer;
 class QLabel;
 class QListView;
 class QModelIndex;
@@ -109,6 +111,15 @@ class TMainForm : public QWidget {
     // SrcFileBox's context menu: "Undo write to page N", "Redo write to page N".
     QAction* UndoWriteAction;
     QAction* RedoWriteAction;
+    // Saves the page on show as you type: restarted by every change of the
+    // text box, it runs SaveTypedText once the typing has stopped for
+    // PageTextFile::kSaveDelayMs.
+    QTimer* SaveTimer;
+    // Notices another program's changes of text.txt (and its folder, where
+    // a rename puts a new file in its place); MergeTimer then runs
+    // TextFileChanged once the changes have settled.
+    QFileSystemWatcher* TextFileWatcher;
+    QTimer* MergeTimer;
 
     void FormCreate();
     // Stores the text box and writes text.txt, or asks whether to close
@@ -141,6 +152,10 @@ class TMainForm : public QWidget {
     void ShowOverview();
     // A page chosen in the overview: the page change the scroll bar makes.
     void OverviewPageChosen(int page);
+    // Stores the text box and writes text.txt when the typed text is due.
+    void SaveTypedText();
+    // Merges what another program changed in text.txt into the window.
+    void TextFileChanged();
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
@@ -155,7 +170,10 @@ class TMainForm : public QWidget {
                                      const grave::PageWriteAnswers& Answers = {});
     void ExportFileTim(int FileIndex, const QString& TimFileName);
     void SaveText(const QString& FileName);
-    void LoadText(const QString& FileName);
+    // Replaces every page text from `FileName`, without asking; the file
+    // must hold some page text. Returns the copy of text.txt as it was in
+    // text.txt.backup/, or empty.
+    QString LoadText(const QString& FileName);
 
     // AppDir/text.txt.
     QString TextFileName() const;
@@ -174,6 +192,13 @@ class TMainForm : public QWidget {
     void showMemoLines(const QStringList& lines);
     void memoTextChanged();
     void showPaletteMisses(qint64 count);
+    // Stores the text box, writes text.txt and shows what the merge says.
+    void saveTextsNow();
+    // Shows a merge: the page on show as it now is when it took the file's
+    // text, and the merge's message unless a signal is closing the window.
+    void showTextMerge(const grave::TextFileMerge& merge);
+    QString loadTexts(grave::TextsToLoad load);
+    void watchTextFile();
     // Runs a page write through the answer loop (grave::writeAsking), shows
     // a refusal, then shows the page as the archive holds it.
     grave::PageWriteResult writeAsking(

@@ -3,6 +3,7 @@
 // bytes of the changed lines change; the rest of the file stays as it was.
 #include <QStringEncoder>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "bitmap_font.h"
@@ -11,6 +12,7 @@
 #include "gravetool_commands.h"
 #include "page_check.h"
 #include "page_fit.h"
+#include "page_text_file.h"
 #include "page_text_scan.h"
 
 namespace grave::tool {
@@ -56,6 +58,10 @@ int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
 
     QStringList missing;
     const BitmapFont font = loadToolFont(a.fontDir, missing);
+    // Held from the read to the write; refused while a page editor keeps its
+    // texts in the file, as its next save would write over the fit.
+    std::optional<TextFileWriteLock> lock;
+    if (!dryRun) lock.emplace(a.textsPath);
     const QByteArray bytes = readWholeFile(a.textsPath);
     // A file the page editor would refuse is not touched.
     const ScannedTexts scanned = scanTextFile(bytes, ScanMode::Strict, a.textsPath);
@@ -117,7 +123,7 @@ int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     result.append(bytes.constData() + at, bytes.size() - at);
     writeFileSafely(a.textsPath, result);
     out << "; wrote " << a.textsPath << "\n";
-    return 1;
+    return 0;
 }
 
 }  // namespace grave::tool

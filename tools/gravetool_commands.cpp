@@ -136,8 +136,11 @@ std::vector<CommandSpec> makeCommandTable() {
               "column ends in a space instead. Prints each change as TEXTFILE:LINE: page N:\n"
               "and rewrites the file once, safely: every other byte, the byte-order mark\n"
               "and the line breaks stay as they were. Works on the pages with text, or\n"
-              "those --pages names. Exit code 0 when nothing needed fitting, 1 when\n"
-              "something did.\n"),
+              "those --pages names. Refused while Glyphane keeps its texts in TEXTFILE\n"
+              "(its lock TEXTFILE.lock is held): close it first, or use Save Text there.\n"
+              "Exit code 0 when the file was fitted and written or nothing needed fitting,\n"
+              "1 with --dry-run when something would change (and for a file that cannot\n"
+              "be read or written), 2 for a wrong command line.\n"),
          pageTextOptions() + QList<QCommandLineOption>{QCommandLineOption(
                                  text("dry-run"), text("Print the changes and write nothing."))},
          0,

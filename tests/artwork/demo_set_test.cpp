@@ -523,7 +523,7 @@ TEST(DemoCheck, FitBreaksTheLongLineAndLeavesTheCheckClean) {
     ASSERT_TRUE(QFile::copy(textsPath(), copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     const test::RunResult fit = test::runTool({"fit", "--font", kFontDir, "--texts", copy});
-    EXPECT_EQ(fit.code, 1) << fit.err.toStdString();
+    EXPECT_EQ(fit.code, 0) << fit.err.toStdString();
     const auto changes = findingsOf(fit.out);
     ASSERT_EQ(changes.size(), 1u) << fit.out.toStdString();
     EXPECT_EQ(changes[0].first, 1);

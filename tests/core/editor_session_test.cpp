@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include "file_io.h"
 #include "page_archive_fixture.h"
 #include "page_text_store.h"
 #include "test_support.h"
@@ -46,12 +47,15 @@ class EditorSessionTest : public ::testing::Test {
         writeBytes(appDir + QStringLiteral("/font/font.txt"), table);
     }
     QString textTxt() const { return appDir + QStringLiteral("/text.txt"); }
-    // A session through start-up up to the texts: font, claim, archive.
-    std::unique_ptr<EditorSession> started(PageDocument& document) {
+    // A session through start-up: font, claim, archive, texts.
+    std::unique_ptr<EditorSession> started(PageDocument& document, bool loadTexts = true) {
         auto session = std::make_unique<EditorSession>(document, appDir);
         EXPECT_EQ(session->LoadFont().result, Font::Loaded);
         EXPECT_EQ(session->ClaimTextFile().result, Claim::Kept);
         EXPECT_EQ(session->OpenArchive(archivePath).result, ArchiveOutcome::Result::Opened);
+        if (loadTexts) {
+            EXPECT_NE(session->LoadTexts().result, Texts::Unreadable);
+        }
         return session;
     }
 
@@ -135,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditorSessionTest, TextsAbsentGoodOrUnreadable) {
     {
         PageDocument fresh;
-        auto session = started(fresh);
+        auto session = started(fresh, false);
         EXPECT_EQ(session->LoadTexts().result, Texts::Absent);
     }
     PageTexts texts;
@@ -144,14 +148,14 @@ TEST_F(EditorSessionTest, TextsAbsentGoodOrUnreadable) {
     writeBytes(textTxt(), encodeTextFile(texts));
     {
         PageDocument fresh;
-        auto session = started(fresh);
+        auto session = started(fresh, false);
         EXPECT_EQ(session->LoadTexts().result, Texts::Loaded);
         EXPECT_EQ(fresh.PageTexts(), texts);
     }
     const QByteArray unreadable = "#0\r\ncaf\xE9\r\n";
     writeBytes(textTxt(), unreadable);
     PageDocument fresh;
-    auto session = started(fresh);
+    auto session = started(fresh, false);
     const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 7));
     const TextsOutcome outcome = session->LoadTexts(now);
     EXPECT_EQ(outcome.result, Texts::Unreadable);
@@ -180,6 +184,75 @@ TEST_F(EditorSessionTest, CloseStoresTheTextBoxAndWritesEveryPage) {
     QFile::remove(textTxt());
     EXPECT_EQ(session->Close({QStringLiteral("later")}).result, Closing::NothingToWrite);
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
+}
+
+TEST_F(EditorSessionTest, CloseKeepsALineAnotherProgramAddedAndSaysWhatConflicts) {
+    PageTexts texts;
+    texts[4] = QStringList{QStringLiteral("four")};
+    texts[5] = QStringList{QStringLiteral("five")};
+    writeBytes(textTxt(), encodeTextFile(texts));
+    auto session = started(document);
+    document.SetCurrentPage(0);
+    // Another program adds a line to page 5, with LF line ends.
+    writeBytes(textTxt(), "#4\nfour\n#5\nfive\nadded elsewhere\n");
+    CloseOutcome outcome = session->Close({QStringLiteral("typed")});
+    EXPECT_EQ(outcome.result, Closing::Written);
+    EXPECT_TRUE(outcome.notice.isEmpty()) << outcome.notice.toStdString();
+    texts[0] = QStringList{QStringLiteral("typed")};
+    texts[5] << QStringLiteral("added elsewhere");
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(texts));
+
+    // The page on show changed on both sides keeps the box; the notice says so.
+    session.reset();
+    PageDocument again;
+    auto second = started(again);
+    again.SetCurrentPage(4);
+    PageTexts theirs = texts;
+    theirs[4] = QStringList{QStringLiteral("theirs")};
+    writeBytes(textTxt(), encodeTextFile(theirs));
+    outcome = second->Close({QStringLiteral("mine")});
+    EXPECT_EQ(outcome.result, Closing::Written);
+    EXPECT_TRUE(outcome.notice.contains(QStringLiteral("page 5 was changed here too")))
+        << outcome.notice.toStdString();
+    const QStringList kept = QDir(appDir).entryList({QStringLiteral("text.conflict-*.txt")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(readBytes(appDir + u'/' + kept[0]), encodeTextFile(theirs));
+    theirs[4] = QStringList{QStringLiteral("mine")};
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(theirs));
+}
+
+TEST_F(EditorSessionTest, TextFileThatCanNeitherBeReadNorCopiedKeepsItsBytesThroughClose) {
+    // Larger than any file the programs read: it cannot be copied either.
+    {
+        QFile big(textTxt());
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("#0\r\nkeep me\r\n");
+        ASSERT_TRUE(big.resize(kMaxInputFileSize + 1));
+    }
+    const QDateTime stamp = QFileInfo(textTxt()).lastModified();
+    auto session = started(document, false);
+    const TextsOutcome loaded = session->LoadTexts();
+    EXPECT_EQ(loaded.result, Texts::Unreadable);
+    EXPECT_TRUE(loaded.message.contains(QStringLiteral("kept as it is")))
+        << loaded.message.toStdString();
+    EXPECT_TRUE(session->WriteTextFile().message.isEmpty());
+    EXPECT_EQ(session->Close({}).result, Closing::NothingToWrite);
+
+    const CloseOutcome typed = session->Close({QStringLiteral("typed")});
+    EXPECT_EQ(typed.result, Closing::NotKept);
+    EXPECT_TRUE(typed.question.contains(QStringLiteral("kept as it is")))
+        << typed.question.toStdString();
+    EXPECT_EQ(QFileInfo(textTxt()).size(), kMaxInputFileSize + 1);
+    EXPECT_EQ(QFileInfo(textTxt()).lastModified(), stamp);
+    QFile head(textTxt());
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+    EXPECT_EQ(head.read(13), QByteArray("#0\r\nkeep me\r\n"));
+
+    // Save Text still works.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
+    document.Texts().SaveAs(elsewhere);
+    EXPECT_EQ(readBytes(elsewhere), encodeTextFile(document.PageTexts()));
+    EXPECT_EQ(session->Close({QStringLiteral("typed")}).result, Closing::NothingToWrite);
 }
 
 TEST_F(EditorSessionTest, FailedCloseKeepsTheFileAndAsksWithTheReason) {
@@ -263,7 +336,7 @@ TEST_F(EditorSessionTest, ReadOnlyFolderIsReportedOnceAndNothingIsWrittenThere) 
     EXPECT_TRUE(changed.question.contains(QDir::toNativeSeparators(appDir)));
 
     // Saved with Save Text, nothing is lost by closing.
-    session.TextsSavedElsewhere();
+    document.Texts().SaveAs(dir.filePath(QStringLiteral("elsewhere.txt")));
     EXPECT_EQ(session.Close({QStringLiteral("typed")}).result, Closing::NothingToWrite);
     EXPECT_EQ(readBytes(textTxt()), encodeTextFile(texts));
 }

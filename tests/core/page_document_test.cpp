@@ -67,53 +67,12 @@ TEST_F(PageDocumentTest, ImportImageWritesThePageWithItsOwnPaletteAndSaves) {
     EXPECT_NE(expected.Bytes(), original);
 }
 
-TEST_F(PageDocumentTest, StoredLinesNeverBeginWithAHeaderMark) {
-    document.StoreText(4, {QStringLiteral("#12"), QStringLiteral("##"), QStringLiteral("a#b"),
-                           QString(), QStringLiteral(" #c")});
-    EXPECT_EQ(document.PageText(4),
-              QStringList({QStringLiteral("12"), QString(), QStringLiteral("a#b"), QString(),
-                           QStringLiteral(" #c")}));
-    const QString file = dir.filePath(QStringLiteral("texts.txt"));
-    document.SaveTexts(file);
-    PageDocument reread;
-    reread.LoadTexts(file);
-    EXPECT_EQ(reread.PageTexts(), document.PageTexts());
-    EXPECT_EQ(withoutHeaderMarks(QStringLiteral("#a#\n#")), QStringLiteral("a\n"));
-}
-
-// A "#" inside a line of the file is kept as read; a store drops the marks
-// that begin a line, whatever put them there, and no others.
-TEST_F(PageDocumentTest, StoreDropsLeadingHashMarksWhateverTheirSource) {
-    PageTexts texts;
-    texts[0] = QStringList{QStringLiteral("A#B")};
-    const QString file = dir.filePath(QStringLiteral("text.txt"));
-    writeBytes(file, encodeTextFile(texts));
-    document.LoadTexts(file);
-    EXPECT_EQ(document.PageText(0), texts[0]);
-    document.StoreText(0, {QStringLiteral("##A"), QStringLiteral("B#")});
-    EXPECT_EQ(document.PageText(0), QStringList({QStringLiteral("A"), QStringLiteral("B#")}));
-}
-
 TEST(PaletteMissMessageTest, CountsThePixelsAndSaysNothingForNone) {
     EXPECT_EQ(paletteMissMessage(25),
               QStringLiteral("25 pixels had a colour that this page's palette lacks and were "
                              "written as colour 0."));
     EXPECT_TRUE(paletteMissMessage(1).startsWith(QStringLiteral("1 pixel had")));
     EXPECT_TRUE(paletteMissMessage(0).isEmpty());
-}
-
-TEST_F(PageDocumentTest, UnreadableFileIsCopiedUnderANameNoFileHas) {
-    const QString text = dir.filePath(QStringLiteral("text.txt"));
-    writeBytes(text, "\xFF\xFE broken");
-    const QDateTime when(QDate(2026, 12, 16), QTime(4, 5, 6));
-    const QString first = keepUnreadableFile(text, when);
-    EXPECT_EQ(first, dir.filePath(QStringLiteral("text.unreadable-20261216-040506.txt")));
-    const QString second = keepUnreadableFile(text, when);
-    EXPECT_EQ(second, dir.filePath(QStringLiteral("text.unreadable-20261216-040506-2.txt")));
-    EXPECT_EQ(readBytes(first), QByteArray("\xFF\xFE broken"));
-    EXPECT_EQ(readBytes(second), QByteArray("\xFF\xFE broken"));
-    EXPECT_EQ(readBytes(text), QByteArray("\xFF\xFE broken"));
-    EXPECT_THROW(keepUnreadableFile(dir.filePath(QStringLiteral("absent.txt")), when), Error);
 }
 
 TEST(PageSizeTest, OnlyAPageSizedPictureFits) {

@@ -564,16 +564,23 @@ TEST_F(GlyphaneTest, SaveTextStoresEvenWhenCancelledAndLoadTextKeepsThePage) {
     writeBytes(otherFile, encodeTextFile(other));
     const QByteArray textTxtBefore = readBytes(textTxt());
 
-    click(form->Button2, false);
+    // A cancelled dialog asks nothing more.
+    click(form->Button2, {}, std::optional<QString>());
     EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("AB")});
     click(form->Button2, true, otherFile);
     EXPECT_EQ(dialogs.messages.back().text,
-              QStringLiteral("The current text will be overwritten! Continue?"));
+              QStringLiteral("Loaded other.txt: 2 of 92 pages hold text now. text.txt as it was "
+                             "before is kept as \"%1\": to take the load back, load that file "
+                             "with Load Text.")
+                  .arg(QDir(textTxt() + QStringLiteral(".backup"))
+                           .filePath(QDir(textTxt() + QStringLiteral(".backup"))
+                                         .entryList(QDir::Files)
+                                         .value(0))));
     EXPECT_EQ(form->Document.CurrentPage(), 6);
     EXPECT_EQ(form->Memo1->lines(), other[6]);
     EXPECT_EQ(form->Document.PageTexts(), other);
     EXPECT_EQ(form->Document.PageImage(), rendered(other[6]));
-    EXPECT_EQ(readBytes(textTxt()), textTxtBefore);
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(other));
 
     // A file that fails to load changes nothing.
     const QString bad = path(QStringLiteral("bad.txt"));

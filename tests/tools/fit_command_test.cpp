@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLockFile>
+
 #include "page_text_tool_fixture.h"
 #include "tool_runner.h"
 
@@ -74,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"changes_named_bom_and_crlf_kept",
                 "\xEF\xBB\xBF#0\r\nAB\r\n#1\r\n" + kLong + "\r\n+AB\r\n*B\r\n",
                 {},
-                1,
+                0,
                 {"TEXTS:4: page 1: " + kBroken.arg(kFour, kWord), "TEXTS:5: page 1: " + kSpaced,
                  "2 lines fitted on 1 page; wrote TEXTS"},
                 "\xEF\xBB\xBF#0\r\nAB\r\n#1\r\n" + kFour + "\r\n" + kWord + "\r\n+AB \r\n*B\r\n"},
@@ -96,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"line_breaks_of_their_own",
                 "intro\n#2\r" + kLong + "\r#3\n" + kLong,
                 {},
-                1,
+                0,
                 {"TEXTS:3: page 2: " + kBroken.arg(kFour, kWord),
                  "TEXTS:5: page 3: " + kBroken.arg(kFour, kWord),
                  "2 lines fitted on 2 pages; wrote TEXTS"},
@@ -104,14 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"pages_option_picks_pages",
                 "#0\n" + kLong + "\n#1\n" + kLong + "\n",
                 {"--pages", "1"},
-                1,
+                0,
                 {"TEXTS:4: page 1: " + kBroken.arg(kFour, kWord),
                  "1 line fitted on 1 page; wrote TEXTS"},
                 "#0\n" + kLong + "\n#1\n" + kFour + "\n" + kWord + "\n"},
         FitCase{"more_lines_than_show_noted",
                 "#0\n" + QByteArray("A\n").repeated(11) + kLong + "\n",
                 {},
-                1,
+                0,
                 {"TEXTS:13: page 0: " + kBroken.arg(kFour, kWord),
                  "TEXTS:2: page 0: note: the page has 13 lines now; a page shows 12",
                  "1 line fitted on 1 page; wrote TEXTS"},
@@ -128,6 +132,34 @@ TEST_F(FitCommandTest, AFileTheEditorWouldRefuseIsNotTouched) {
         EXPECT_TRUE(r.err.startsWith("gravetool: \"" + textsPath + "\"")) << r.err.toStdString();
         EXPECT_EQ(readBytes(textsPath), bytes);
     }
+}
+
+TEST_F(FitCommandTest, RefusedWhileGlyphaneKeepsItsTextsInTheFile) {
+    const QByteArray bytes = "#1\r\n" + kLong + "\r\n";
+    writeBytes(textsPath, bytes);
+    {
+        // As a running Glyphane holds it.
+        QLockFile held(textsPath + ".lock");
+        held.setStaleLockTime(0);
+        ASSERT_TRUE(held.tryLock(0));
+        const RunResult r = runTool({"fit", "--font", fontDir, "--texts", textsPath});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, QStringLiteral("gravetool: text.txt is open in %1 (process %2): close it "
+                                        "first, or use Save Text there\n")
+                             .arg(QCoreApplication::applicationName())
+                             .arg(QCoreApplication::applicationPid()));
+        EXPECT_EQ(readBytes(textsPath), bytes);
+        // A dry run writes nothing and needs no lock.
+        const RunResult dry =
+            runTool({"fit", "--font", fontDir, "--texts", textsPath, "--dry-run"});
+        EXPECT_EQ(dry.code, 1);
+        EXPECT_TRUE(dry.out.endsWith("nothing written\n")) << dry.out.toStdString();
+    }
+    const RunResult r = runTool({"fit", "--font", fontDir, "--texts", textsPath});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readBytes(textsPath), "#1\r\n" + kFour + "\r\n" + kWord + "\r\n");
+    EXPECT_FALSE(QFileInfo::exists(textsPath + ".lock"));
 }
 
 TEST_F(FitCommandTest, SharesTheTextOptionsWithCheckAndRender) {
