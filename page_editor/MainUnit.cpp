@@ -28,8 +28,10 @@
 #include "page_findings_model.h"
 #include "page_fit.h"
 #include "page_renderer.h"
+#include "page_spelling.h"
 #include "page_text_box.h"
 #include "page_text_marks.h"
+#include "spell_checker.h"
 
 using grave::ui::FileDialogKind;
 
@@ -207,6 +209,7 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     ScrollBar1->installEventFilter(this);
     setUpFindings();
     setUpKeys();
+    grave::ui::runHandler(this, [this] { Spelling->start(); });
 
     grave::ui::centreOnScreen(*this);
     Memo1->layOutNow();
@@ -611,6 +614,9 @@ void TMainForm::setUpFindings() {
     connect(FindingsList, &QListView::clicked, this, click);
     connect(FindingsList, &QListView::activated, this, click);
     TextMarks = new PageTextMarks(Memo1);
+    Spelling = new PageSpelling(Memo1, TextMarks, grave::ownWordsPath(TextFileName()));
+    connect(Spelling, &PageSpelling::spellingChanged, this,
+            [this] { refreshFindings(renderedLines_); });
 }
 
 void TMainForm::setUpKeys() {
@@ -652,6 +658,8 @@ void TMainForm::refreshFindings(const QStringList& lines) {
         const QStringList shown = Memo1->lines(&places);
         TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings, shown), places);
     }
+    // Unknown words are no losses: listed after them, marked by the spelling.
+    for (grave::Finding& f : Spelling->findings(page, lines)) findings.push_back(std::move(f));
     Findings->setFindings(std::move(findings));
 }
 

@@ -19,6 +19,7 @@ class QModelIndex;
 class QPushButton;
 class QScrollBar;
 class PageFindingsModel;
+class PageSpelling;
 class PageTextBox;
 class PageTextMarks;
 class TAboutForm;
@@ -64,6 +65,8 @@ class TMainForm : public QWidget {
     QListView* FindingsList;
     PageFindingsModel* Findings;
     PageTextMarks* TextMarks;
+    // The text box's spelling: its dictionary, marks and context menu.
+    PageSpelling* Spelling;
 
     // Alt+Q and the text box's menu: the box's lines fitted to the page.
     QAction* FitLinesAction;

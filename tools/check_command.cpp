@@ -10,6 +10,7 @@
 #include "gravetool_commands.h"
 #include "page_check.h"
 #include "page_document.h"
+#include "spell_checker.h"
 
 namespace grave::tool {
 
@@ -23,14 +24,22 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
+    std::unique_ptr<SpellChecker> spelling;
+    if (line.isSet(QStringLiteral("spell"))) {
+        spelling = std::make_unique<SpellChecker>(line.value(QStringLiteral("spell")));
+        spelling->addOwnWords(readOwnWords(ownWordsPath(textsPath)));
+    }
 
-    std::vector<Finding> findings;
+    std::vector<Finding> findings, unknownWords;
     for (const TextFileFault& fault : scanned.faults) findings.push_back(faultFinding(fault));
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
         if (!a.wanted(page, !lines.empty())) continue;
         for (Finding& f : checkPageLines(page, lines, document.Font()))
             findings.push_back(std::move(f));
+        if (spelling)
+            for (Finding& f : spellingFindings(page, lines, *spelling, 3))
+                unknownWords.push_back(std::move(f));
         if (!document.HasArchive()) continue;
         // The page as render would write it; the archive in memory is never saved.
         document.ClearPageImage();
@@ -42,7 +51,9 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     }
 
     for (const QString& report : missing) out << report << "\n";
-    const std::vector<Finding> sorted = sortedFindings(std::move(findings));
+    // Unknown words after what the game will lose.
+    std::vector<Finding> sorted = sortedFindings(std::move(findings));
+    for (Finding& f : sortedFindings(std::move(unknownWords))) sorted.push_back(std::move(f));
     std::set<int> pagesFound;
     for (const Finding& f : sorted) {
         out << findingText(textsPath, f) << "\n";
