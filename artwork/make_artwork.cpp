@@ -167,7 +167,7 @@ int usage() {
                        .arg(p.page)
                        .arg(p.entry);
     QTextStream(stderr)
-        << "Usage: make_artwork logo|splash|demo-strip|demo-archive|demo-texts OUT\n"
+        << "Usage: make_artwork logo|splash|demo-strip|demo-archive|demo-texts|demo-words OUT\n"
            "       make_artwork demo-font|icons OUTDIR\n"
            "The demo archive's pages that lack one of the font's colours:\n"
         << lacking;
@@ -193,6 +193,9 @@ int main(int argc, char* argv[]) {
             grave::writeFileSafely(args[1], grave::demo::drawDemoArchive());
         else if (args[0] == QStringLiteral("demo-texts"))
             grave::writeFileSafely(args[1], sampleTexts());
+        else if (args[0] == QStringLiteral("demo-words"))
+            grave::writeFileSafely(args[1],
+                                   (grave::demo::demoOwnWords().join(u'\n') + u'\n').toUtf8());
         else if (args[0] == QStringLiteral("demo-font"))
             grave::demo::writeDemoFont(args[1]);
         else if (args[0] == QStringLiteral("icons"))

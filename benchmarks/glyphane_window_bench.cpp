@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <algorithm>
@@ -25,10 +26,12 @@
 #include "page_archive.h"
 #include "page_findings_model.h"
 #include "page_renderer.h"
+#include "page_spelling.h"
 #include "page_text_box.h"
 #include "page_text_store.h"
 #include "paint_box32.h"
 #include "scripted_dialogs.h"
+#include "spell_checker.h"
 
 namespace {
 
@@ -72,11 +75,25 @@ class DemoAppDir {
 
 // The window built on a fresh demo folder, the archive dialog answered.
 // Skips the benchmark with the reason when the window did not start cleanly.
+// Spelling is off unless `spelling` names a dictionary; the settings are the
+// demo folder's own.
 struct Glyphane {
-    explicit Glyphane(benchmark::State& state) {
+    explicit Glyphane(benchmark::State& state, const QString& spelling = QString()) {
         if (!demo.ok()) {
             state.SkipWithError("the demo set could not be copied (build the demo target)");
             return;
+        }
+        qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
+        QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("spelling/dictionary"), spelling);
+        if (!spelling.isEmpty()) {
+            if (grave::SpellChecker::findDictionary(spelling).isEmpty()) {
+                state.SkipWithError("the dictionary is not installed (scripts/install-deps)");
+                return;
+            }
+            // The demo's names, as a translator would have them.
+            QFile::copy(QStringLiteral(GRAVE_BENCH_DEMO_DIR "/words.txt"),
+                        demo.appDir() + QStringLiteral("/words.txt"));
         }
         dialogs.fileAnswers.push_back(demo.archive());
         form = std::make_unique<TMainForm>(demo.appDir());
@@ -110,8 +127,8 @@ void sendKey(QWidget* target, int key, const QString& text) {
 // in turn at the end of the first line, so the page keeps its 12 lines. The
 // window renders on the text change and again on the key release; both count,
 // and so does any paint left to the event loop.
-void BM_GlyphaneKeystroke(benchmark::State& state) {
-    Glyphane app(state);
+void keystrokes(benchmark::State& state, const QString& spelling) {
+    Glyphane app(state, spelling);
     if (!app) return;
     TMainForm& form = *app.form;
     form.ScrollBar1->setValue(kFullPage);
@@ -133,6 +150,16 @@ void BM_GlyphaneKeystroke(benchmark::State& state) {
     }
     if (!quiet(app) || form.Memo1->lines().size() != kFullLines)
         state.SkipWithError("typing changed more than one letter or raised a message");
+}
+
+void BM_GlyphaneKeystroke(benchmark::State& state) {
+    keystrokes(state, QString());
+}
+
+// The same with spelling in the English dictionary: only the line typed in
+// is checked again. Its baseline is BM_GlyphaneKeystroke.
+void BM_GlyphaneKeystrokeSpelling(benchmark::State& state) {
+    keystrokes(state, QStringLiteral("en_US"));
 }
 
 // The same keystrokes on a page that loses something: a letter the font
@@ -327,6 +354,7 @@ void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneKeystrokeSpelling)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeWithFindings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphanePageChange)->Unit(benchmark::kMicrosecond);

@@ -148,8 +148,7 @@ std::vector<TextMark> textMarks(const std::vector<Finding>& findings, const QStr
         const int index = f.line - 1;
         // Unknown words are the spelling's to mark, not losses.
         if (f.kind == FindingKind::PaletteMiss || f.kind == FindingKind::FileFault ||
-            f.kind == FindingKind::UnknownWord || index < 0 ||
-            index >= lines.size())
+            f.kind == FindingKind::UnknownWord || index < 0 || index >= lines.size())
             continue;
         const QString& text = lines[index];
         const TextMarkKind kind = markKind(f.kind);

@@ -1,6 +1,5 @@
 #include "spell_checker.h"
 
-#include <hunspell.hxx>
 #include <iconv.h>
 
 #include <QDir>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <hunspell.hxx>
 #include <set>
 
 #include "error.h"
@@ -271,7 +271,8 @@ std::vector<WordSpan> SpellChecker::words(const QString& line) const {
             }
             break;
         }
-        if (letter && !otherScript) result.push_back({start, i - start});
+        // A lone letter is an initial or a letter named, not a word.
+        if (letter && !otherScript && i - start > 1) result.push_back({start, i - start});
     }
     return result;
 }

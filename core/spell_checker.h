@@ -21,8 +21,8 @@ struct WordSpan {
 // Spelling with a Hunspell dictionary, and the translation's own words.
 //
 // A word is a run of letters (and of the dictionary's WORDCHARS) with
-// apostrophes inside it; the alignment marks at a line's start, numbers and
-// punctuation are not words. Words of a script the dictionary does not
+// apostrophes inside it; the alignment marks at a line's start, numbers,
+// punctuation and lone letters (initials) are not words. Words of a script the dictionary does not
 // write (Cyrillic for an English one) are not checked, nor is a line that
 // uses letters of the dictionary's script that its words never hold (an
 // accented French line for an English one): those are another language's.

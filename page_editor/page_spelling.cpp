@@ -24,8 +24,7 @@ const QString kDictionaryKey = QStringLiteral("spelling/dictionary");
 
 PageSpelling::PageSpelling(PageTextBox* box, PageTextMarks* marks, const QString& wordsFile)
     : QObject(box), box_(box), marks_(marks), wordsFile_(wordsFile) {
-    box_->setContextMenuExtender(
-        [this](QMenu& menu, const QPoint& at) { extendMenu(menu, at); });
+    box_->setContextMenuExtender([this](QMenu& menu, const QPoint& at) { extendMenu(menu, at); });
 }
 
 PageSpelling::~PageSpelling() {

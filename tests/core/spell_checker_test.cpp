@@ -45,7 +45,8 @@ class SpellCheckerTest : public ::testing::Test {
     }
     QStringList words(const SpellChecker& checker, const QString& line) {
         QStringList result;
-        for (const WordSpan& span : checker.words(line)) result << line.mid(span.start, span.length);
+        for (const WordSpan& span : checker.words(line))
+            result << line.mid(span.start, span.length);
         return result;
     }
 
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Letters of the dictionary's script its words never use: the line
         // is another language.
         WordsCase{"foreign_letters", QStringLiteral("Où sont les clés"), {}},
-        WordsCase{"empty", "", {}}));
+        WordsCase{"initials", "+E. M. Fenn", {"Fenn"}}, WordsCase{"empty", "", {}}));
 
 TEST_F(SpellCheckerTest, TypographicApostropheIsTheDictionarysOwn) {
     const SpellChecker checker(QStringLiteral("tiny_en"));
@@ -215,8 +216,8 @@ TEST_P(BadDictionaryTest, SaysWhatIsWrong) {
         SpellChecker checker(ask);
         ADD_FAILURE() << "opened";
     } catch (const Error& e) {
-        EXPECT_EQ(e.message(), QString::fromUtf8(c.message).replace(QStringLiteral("DIR/"),
-                                                                     folder + "/"));
+        EXPECT_EQ(e.message(),
+                  QString::fromUtf8(c.message).replace(QStringLiteral("DIR/"), folder + "/"));
     }
 }
 
@@ -259,9 +260,9 @@ struct PreferredCase {
 class PreferredDictionaryTest : public ::testing::TestWithParam<PreferredCase> {};
 
 TEST_P(PreferredDictionaryTest, ThatOfTheUsersLanguageElseEnglish) {
-    EXPECT_EQ(grave::preferredDictionary(GetParam().installed,
-                                         QString::fromLatin1(GetParam().locale)),
-              QString::fromLatin1(GetParam().chosen));
+    EXPECT_EQ(
+        grave::preferredDictionary(GetParam().installed, QString::fromLatin1(GetParam().locale)),
+        QString::fromLatin1(GetParam().chosen));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,8 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PreferredCase{{"en_GB", "en_US", "ru_RU"}, "fr_FR", "en_US"},
                       PreferredCase{{"en_GB", "ru_RU"}, "C", "en_GB"},
                       PreferredCase{{"en_AU", "ru_RU"}, "C", "en_AU"},
-                      PreferredCase{{"ru_RU"}, "de_DE", ""},
-                      PreferredCase{{}, "en_US", ""}));
+                      PreferredCase{{"ru_RU"}, "de_DE", ""}, PreferredCase{{}, "en_US", ""}));
 
 TEST_F(SpellCheckerTest, OwnWordsFileBesideTheTextFile) {
     const QString texts = dir.filePath(QStringLiteral("texts/text.txt"));
@@ -287,8 +287,9 @@ TEST_F(SpellCheckerTest, OwnWordsFileBesideTheTextFile) {
     grave::addOwnWordToFile(words, QStringLiteral("Гравмур"));
     EXPECT_EQ(readBytes(words), QStringLiteral("Gravemoor\nГравмур\n").toUtf8());
     // A file without a final line break, a byte-order mark, CR LF and blank lines.
-    writeBytes(words, "\xEF\xBB\xBF"
-                      "Edda\r\n\r\n  Fenn  \r\nOswin");
+    writeBytes(words,
+               "\xEF\xBB\xBF"
+               "Edda\r\n\r\n  Fenn  \r\nOswin");
     EXPECT_EQ(grave::readOwnWords(words), (QStringList{"Edda", "Fenn", "Oswin"}));
     grave::addOwnWordToFile(words, QStringLiteral("Marrow"));
     EXPECT_EQ(grave::readOwnWords(words), (QStringList{"Edda", "Fenn", "Oswin", "Marrow"}));
@@ -298,7 +299,8 @@ TEST_F(SpellCheckerTest, OwnWordsFileBesideTheTextFile) {
         grave::readOwnWords(words);
         ADD_FAILURE() << "read";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.message().startsWith(words + QStringLiteral(": "))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(words + QStringLiteral(": ")))
+            << e.message().toStdString();
     }
 }
 

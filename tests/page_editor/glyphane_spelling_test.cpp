@@ -53,7 +53,7 @@ class GlyphaneSpellingTest : public GlyphaneTest {
             for (const QTextLayout::FormatRange& range : block.layout()->formats())
                 if (range.format.boolProperty(PageTextMarks::UnknownWordProperty))
                     for (int i = range.start; i < range.start + range.length; ++i)
-                        marked[std::size_t(i)] = true;
+                        marked.at(std::size_t(i)) = true;
             QString word;
             for (int i = 0; i <= text.size(); ++i) {
                 if (i < text.size() && marked[std::size_t(i)]) {
@@ -172,8 +172,8 @@ TEST_F(GlyphaneSpellingTest, UnknownWordsHaveAnUnderlineOfTheirOwnAndAreNoLosses
 
 TEST_F(GlyphaneSpellingTest, AddToWordsStopsTheMarkOnEveryPage) {
     PageTexts texts;
-    texts[0] = QStringList{QStringLiteral("Gravemoor and the wardne")};
-    texts[1] = QStringList{QStringLiteral("kept at Gravemoor")};
+    texts[0] = QStringList{QStringLiteral("Gravemoor of the wardne")};
+    texts[1] = QStringList{QStringLiteral("kept the Gravemoor")};
     writeBytes(textTxt(), encodeTextFile(texts));
     startActive();
     EXPECT_EQ(markedWords(), (QStringList{"Gravemoor", "wardne"}));
@@ -190,18 +190,18 @@ TEST_F(GlyphaneSpellingTest, AddToWordsStopsTheMarkOnEveryPage) {
     EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
 
     goTo(1);
-    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept at Gravemoor\n"));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept the Gravemoor\n"));
     EXPECT_TRUE(markedWords().isEmpty());
 
-    // The next start reads words.txt again.
+    // The next start reads words.txt again. (The menu is the box's child.)
+    menu.reset();
     form.reset();
     startActive();
     EXPECT_EQ(markedWords(), QStringList{"wardne"});
 }
 
 TEST_F(GlyphaneSpellingTest, SpellingMenuChoosesAmongInstalledAndOffAndRemembers) {
-    grave::test::writeDictionary(dir.filePath(QStringLiteral("dicts")),
-                                 grave::test::tinyFrench());
+    grave::test::writeDictionary(dir.filePath(QStringLiteral("dicts")), grave::test::tinyFrench());
     startActive();
     type(QStringLiteral("le wardne"));
     std::unique_ptr<QMenu> menu = menuAt(0);
@@ -223,17 +223,19 @@ TEST_F(GlyphaneSpellingTest, SpellingMenuChoosesAmongInstalledAndOffAndRemembers
     EXPECT_FALSE(rows().join(u'\n').contains(QStringLiteral("unknown word")));
     EXPECT_EQ(remembered(), QVariant(QString()));
 
+    menu.reset();
     form.reset();
     startActive();
     EXPECT_TRUE(form->Spelling->dictionary().isEmpty());
-    type(QStringLiteral("le wardne"));
+    type(QStringLiteral("le maisn"));
     EXPECT_TRUE(markedWords().isEmpty());
     menu = menuAt(0);
     EXPECT_TRUE(find(*spellingMenu(*menu), QStringLiteral("Off"))->isChecked());
     find(*spellingMenu(*menu), QStringLiteral("tiny_fr"))->trigger();
-    EXPECT_EQ(markedWords(), QStringList{"wardne"});
+    EXPECT_EQ(markedWords(), QStringList{"maisn"});
     EXPECT_EQ(remembered(), QVariant(QStringLiteral("tiny_fr")));
 
+    menu.reset();
     form.reset();
     startActive();
     EXPECT_EQ(form->Spelling->dictionary(), QStringLiteral("tiny_fr"));
@@ -256,6 +258,7 @@ TEST_F(GlyphaneSpellingTest, DictionaryThatCannotBeReadIsAnErrorAndSpellingIsOff
 
     // Remembered, it is said at start-up, and the window runs without spelling.
     remember(QStringLiteral("broken"));
+    menu.reset();
     form.reset();
     startActive();
     EXPECT_EQ(errors().size(), 2);

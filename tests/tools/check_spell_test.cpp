@@ -18,7 +18,8 @@ class CheckSpellTest : public grave::test::PageTextToolTest {
         // Every Latin letter, so that the only losses are those a test puts in.
         QByteArray table = "\xEF\xBB\xBF";
         for (char c = 'a'; c <= 'z'; ++c)
-            table += QByteArray(1, c) + " = a.bmp\r\n" + QByteArray(1, char(c - 32)) + " = a.bmp\r\n";
+            table +=
+                QByteArray(1, c) + " = a.bmp\r\n" + QByteArray(1, char(c - 32)) + " = a.bmp\r\n";
         writeBytes(fontDir + "/font.txt", table);
         textsPath = path("text.txt");
         dictionaries = path("dicts");
@@ -52,7 +53,7 @@ class CheckSpellTest : public grave::test::PageTextToolTest {
 
 // The "Ж" on page 2 is the one loss.
 const QByteArray kTexts =
-    "\xEF\xBB\xBF#0\r\nAB\r\n*The wardne kept\r\n#2\r\nxqzv AB \xD0\x96\r\n";
+    "\xEF\xBB\xBF#0\r\nthe book\r\n*The wardne kept\r\n#2\r\nxqzv the \xD0\x96\r\n";
 
 TEST_F(CheckSpellTest, ListsUnknownWordsAfterTheOtherFindings) {
     const RunResult r = check(kTexts, {"--spell", "tiny_en"});
@@ -80,7 +81,7 @@ TEST_F(CheckSpellTest, WithoutSpellNothingAboutSpelling) {
 }
 
 TEST_F(CheckSpellTest, UnknownWordsAloneCountForTheExitCode) {
-    const QByteArray clean = "#0\nAB\n";
+    const QByteArray clean = "#0\nthe book\n";
     EXPECT_EQ(check(clean, {"--spell", "tiny_en"}).out, lines({"no findings"}));
     EXPECT_EQ(check(clean, {"--spell", "tiny_en"}).code, 0);
 
@@ -98,8 +99,8 @@ TEST_F(CheckSpellTest, UnknownWordsAloneCountForTheExitCode) {
 }
 
 TEST_F(CheckSpellTest, KOI8RDictionaryChecksUtf8Texts) {
-    const RunResult r = check("#1\n\xD0\xB4\xD0\xBE\xD0\xBC \xD0\xB4\xD0\xBE\xD0\xBD\n",
-                              {"--spell", "tiny_ru"});
+    const RunResult r =
+        check("#1\n\xD0\xB4\xD0\xBE\xD0\xBC \xD0\xB4\xD0\xBE\xD0\xBD\n", {"--spell", "tiny_ru"});
     EXPECT_TRUE(r.out.contains(textsPath + QStringLiteral(":2: page 1: unknown word \"дон\" (")))
         << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("\"дом\"")));
@@ -114,7 +115,7 @@ TEST_F(CheckSpellTest, UnknownDictionaryFailsNamingIt) {
 
 TEST_F(CheckSpellTest, HelpNamesTheOption) {
     const RunResult r = runTool({"check", "--help"});
-    EXPECT_TRUE(r.out.contains("--spell <DICT>")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("--spell DICT")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("words.txt"));
 }
 
