@@ -659,7 +659,7 @@ void TMainForm::refreshFindings(const QStringList& lines) {
         TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings, shown), places);
     }
     // Unknown words are no losses: listed after them, marked by the spelling.
-    for (grave::Finding& f : Spelling->findings(page, lines)) findings.push_back(std::move(f));
+    for (grave::Finding& f : Spelling->findings(page)) findings.push_back(std::move(f));
     Findings->setFindings(std::move(findings));
 }
 
@@ -675,8 +675,9 @@ void TMainForm::FindingsListClick(const QModelIndex& index) {
     const int lineStart = block.position() + place.start;
     cursor.setPosition(lineStart);
     const QString& line = lines[finding->line - 1];
-    if (finding->kind == grave::FindingKind::MissingGlyph && finding->column >= 0 &&
-        finding->column + finding->length <= line.size()) {
+    const bool selects = finding->kind == grave::FindingKind::MissingGlyph ||
+                         finding->kind == grave::FindingKind::UnknownWord;
+    if (selects && finding->column >= 0 && finding->column + finding->length <= line.size()) {
         cursor.setPosition(lineStart + finding->column);
         cursor.setPosition(lineStart + finding->column + finding->length, QTextCursor::KeepAnchor);
     }

@@ -13,7 +13,6 @@
 #include "error.h"
 #include "page_text_box.h"
 #include "page_text_marks.h"
-#include "page_text_scan.h"
 #include "spell_checker.h"
 
 namespace {
@@ -75,14 +74,31 @@ void PageSpelling::use(std::unique_ptr<grave::SpellChecker> checker) {
     emit spellingChanged();
 }
 
-std::vector<grave::Finding> PageSpelling::findings(int page, const QStringList& lines) const {
+std::vector<grave::Finding> PageSpelling::findings(int page) const {
     if (!checker_) return {};
-    std::vector<grave::ScannedLine> scanned(std::size_t(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        scanned[std::size_t(i)].fileLine = int(i) + 1;
-        scanned[std::size_t(i)].text = lines[i];
+    // Words are found in whole blocks, as the marks find them, so that a
+    // word the box wraps is still one word; each names the box's line it
+    // starts on.
+    std::vector<PageTextBox::LinePlace> places;
+    box_->lines(&places);
+    std::vector<grave::Finding> findings;
+    std::size_t line = 0;
+    for (QTextBlock block = box_->document()->begin(); block.isValid(); block = block.next()) {
+        while (line < places.size() && places[line].block < block.blockNumber()) ++line;
+        if (line >= places.size()) break;
+        const QString text = block.text();
+        for (const grave::WordSpan& span : checker_->unknownWords(text)) {
+            std::size_t at = line;
+            while (at + 1 < places.size() && places[at + 1].block == block.blockNumber() &&
+                   places[at + 1].start <= span.start)
+                ++at;
+            grave::WordSpan inLine = span;
+            inLine.start -= places[at].start;
+            findings.push_back(grave::unknownWordFinding(int(at) + 1, page, inLine,
+                                                         text.mid(span.start, span.length), {}));
+        }
     }
-    return grave::spellingFindings(page, scanned, *checker_, 0);
+    return findings;
 }
 
 std::optional<PageSpelling::Word> PageSpelling::unknownWordAt(int position) const {

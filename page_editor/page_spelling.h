@@ -48,9 +48,9 @@ class PageSpelling : public QObject {
     QString dictionary() const;
     const QString& wordsFile() const { return wordsFile_; }
 
-    // The unknown words of the box's `lines` (numbered from 1) on `page`,
-    // without suggestions; none when spelling is off.
-    std::vector<grave::Finding> findings(int page, const QStringList& lines) const;
+    // The unknown words of the box on `page`, each on the box's line it
+    // starts on (from 1), without suggestions; none when spelling is off.
+    std::vector<grave::Finding> findings(int page) const;
 
     // An unknown word of the box, by its place in the document.
     struct Word {

@@ -156,6 +156,11 @@ TEST_F(GlyphaneSpellingTest, UnknownWordsHaveAnUnderlineOfTheirOwnAndAreNoLosses
     EXPECT_EQ(form->Findings->findingAt(0), nullptr);
     ASSERT_NE(form->Findings->findingAt(1), nullptr);
     EXPECT_EQ(form->Findings->findingAt(1)->kind, FindingKind::UnknownWord);
+    // A click on its row selects the word.
+    form->FindingsListClick(form->Findings->index(2));
+    EXPECT_EQ(form->Memo1->textCursor().selectedText(), QStringLiteral("AB"));
+    EXPECT_EQ(form->Memo1->textCursor().selectionStart(), 5);
+    form->Memo1->moveCursor(QTextCursor::End);
 
     // A missing glyph in an unknown word keeps its own mark.
     type(QStringLiteral(" BqB"));
@@ -168,6 +173,21 @@ TEST_F(GlyphaneSpellingTest, UnknownWordsHaveAnUnderlineOfTheirOwnAndAreNoLosses
     type(QStringLiteral("BAAB"));
     click(form->Button3, false);
     EXPECT_EQ(dialogs.messages.back().text, kOverwrite);
+}
+
+TEST_F(GlyphaneSpellingTest, AWordOnAWrappedLineNamesTheBoxsLine) {
+    startActive();
+    type(QStringLiteral("the ").repeated(30) + QStringLiteral("wardne kept"));
+    const QStringList lines = form->Memo1->lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(markedWords(), QStringList{"wardne"});
+    int line = 0;
+    while (line < lines.size() && !lines[line].contains(QStringLiteral("wardne"))) ++line;
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(rows().back(), QStringLiteral("Line %1: unknown word \"wardne\"").arg(line + 1));
+    const Finding* finding = form->Findings->findingAt(form->Findings->rowCount() - 1);
+    ASSERT_NE(finding, nullptr);
+    EXPECT_EQ(lines[line].mid(finding->column, finding->length), QStringLiteral("wardne"));
 }
 
 TEST_F(GlyphaneSpellingTest, AddToWordsStopsTheMarkOnEveryPage) {
