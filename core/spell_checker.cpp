@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cerrno>
+#include <future>
 #include <hunspell.hxx>
 #include <set>
 
@@ -206,31 +207,44 @@ SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl
         throw unreadable(e.message());
     }
     const QString text = d_->codec->decode(words.constData(), std::size_t(words.size()));
-    const QStringList lines = splitLines(text);
+    qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
+    if (firstBreak < 0) firstBreak = text.size();
     bool counted = false;
-    if (!lines.isEmpty()) lines.first().trimmed().toLongLong(&counted);
-    if (!counted)
+    const qint64 count = QStringView(text).first(firstBreak).trimmed().toLongLong(&counted);
+    if (!counted || count < 0)
         throw unreadable(QStringLiteral("%1 does not start with the count of its words")
                              .arg(QDir::toNativeSeparators(dic)));
 
+    // Hunspell reads its files while the letters are gathered.
+    std::future<std::unique_ptr<Hunspell>> loading = std::async(
+        std::launch::async, [affPath = QFile::encodeName(aff), dicPath = QFile::encodeName(dic)] {
+            return std::make_unique<Hunspell>(affPath.constData(), dicPath.constData());
+        });
     const QByteArray wordChars = affixValue(affix, "WORDCHARS");
     for (const QChar c : d_->codec->decode(wordChars.constData(), std::size_t(wordChars.size())))
         if (!c.isLetter() && !isApostrophe(c)) d_->wordChars.insert(c.unicode());
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        for (const QChar c : line) {
-            // Flags and morphology follow the word.
-            if (c == u'/' || c == u'\t' || c == u' ') break;
-            if (!c.isLetter()) continue;
-            d_->alphabet.set(c.unicode());
-            d_->alphabet.set(c.toLower().unicode());
-            d_->alphabet.set(c.toUpper().unicode());
-            d_->scripts.insert(c.script());
+    // Each code unit is looked at once; a word's flags and morphology
+    // follow it after "/" or a blank, up to the line's end.
+    std::bitset<0x10000> seen;
+    bool inWord = true;
+    for (qsizetype i = firstBreak + 1; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'\n' || c == u'\r') {
+            inWord = true;
+        } else if (c == u'/' || c == u'\t' || c == u' ') {
+            inWord = false;
+        } else if (inWord && !seen[c]) {
+            seen.set(c);
+            const QChar letter(c);
+            if (!letter.isLetter()) continue;
+            d_->alphabet.set(c);
+            d_->alphabet.set(letter.toLower().unicode());
+            d_->alphabet.set(letter.toUpper().unicode());
+            d_->scripts.insert(letter.script());
         }
     }
     d_->anyScript = d_->scripts.empty();
-    d_->hunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
-                                              QFile::encodeName(dic).constData());
+    d_->hunspell = loading.get();
 }
 
 SpellChecker::~SpellChecker() = default;

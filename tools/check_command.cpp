@@ -2,6 +2,8 @@
 // game, listed before anything is written, one finding a line in the form
 // editors jump to.
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <set>
 
 #include "bitmap_font.h"
@@ -19,14 +21,21 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString& textsPath = a.textsPath;
     const QString archivePath = line.value(QStringLiteral("archive"));
 
+    // The dictionary loads while the font and the texts are read.
+    std::future<std::unique_ptr<SpellChecker>> spellingLoad;
+    if (line.isSet(QStringLiteral("spell")))
+        spellingLoad = std::async(std::launch::async, [name = line.value(QStringLiteral("spell"))] {
+            return std::make_unique<SpellChecker>(name);
+        });
+
     PageDocument document;
     QStringList missing;
     document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
     std::unique_ptr<SpellChecker> spelling;
-    if (line.isSet(QStringLiteral("spell"))) {
-        spelling = std::make_unique<SpellChecker>(line.value(QStringLiteral("spell")));
+    if (spellingLoad.valid()) {
+        spelling = spellingLoad.get();
         spelling->addOwnWords(readOwnWords(ownWordsPath(textsPath)));
     }
 
