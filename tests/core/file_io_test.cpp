@@ -9,16 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
+#include <vector>
 
+#include "backup_folder.h"
 #include "error.h"
 #include "test_support.h"
 #include "write_faults.h"
@@ -496,5 +501,135 @@ TEST(StaleTemporaryTest, ATargetAtTheNameLimitFindsItsOwnTemporaries) {
     EXPECT_FALSE(QFile::exists(own));
     EXPECT_TRUE(QFile::exists(other));
 }
+
+// Backups and kept copies are written under names claimed atomically: many
+// writers of one name at the same moment each keep a file of their own.
+TEST(WriteNewFileTest, WritersOfOneNameAtOnceEachKeepTheirOwnFile) {
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("page-03-20261216-130000"));
+    constexpr int kWriters = 8;
+    std::vector<QString> paths(kWriters);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i)
+        threads.emplace_back([&, i] {
+            paths[std::size_t(i)] = grave::writeNewFile(stem, QStringLiteral(".tim"),
+                                                        QByteArray(1000 + i, char('a' + i)));
+        });
+    for (std::thread& t : threads) t.join();
+    QSet<QString> distinct(paths.begin(), paths.end());
+    EXPECT_EQ(distinct.size(), kWriters);
+    for (int i = 0; i < kWriters; ++i)
+        EXPECT_EQ(grave::test::readBytes(paths[std::size_t(i)]),
+                  QByteArray(1000 + i, char('a' + i)));
+    EXPECT_TRUE(distinct.contains(stem + QStringLiteral(".tim")));
+    EXPECT_TRUE(distinct.contains(stem + QStringLiteral("-8.tim")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), kWriters);
+}
+
+TEST(WriteNewFileTest, NeverReplacesAFileAndGivesUpItsNameWhenTheWriteFails) {
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("text.unreadable-20261216-130000"));
+    grave::test::writeBytes(stem + QStringLiteral(".txt"), "first");
+    EXPECT_EQ(grave::writeNewFile(stem, QStringLiteral(".txt"), "second"),
+              stem + QStringLiteral("-2.txt"));
+    EXPECT_EQ(grave::test::readBytes(stem + QStringLiteral(".txt")), QByteArray("first"));
+
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    grave::test::makeReadOnly(folder);
+    EXPECT_THROW(grave::writeNewFile(folder + QStringLiteral("/x"), QStringLiteral(".tim"), "x"),
+                 grave::Error);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(KeepBackupTest, KeepsAStateOnceAndNamesTheCopyThatHoldsIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("S.RGB.backup"));
+    const QDateTime noon(QDate(2026, 12, 16), QTime(12, 0, 0));
+    const grave::KeptBackup a =
+        grave::keepBackup(folder, QStringLiteral("S"), QStringLiteral(".RGB"), "aaa", noon);
+    EXPECT_TRUE(a.added);
+    EXPECT_EQ(a.path, folder + QStringLiteral("/S-20261216-120000.RGB"));
+    // The same second, other bytes: a second name.
+    const grave::KeptBackup b =
+        grave::keepBackup(folder, QStringLiteral("S"), QStringLiteral(".RGB"), "bbb", noon);
+    EXPECT_TRUE(b.added);
+    EXPECT_EQ(b.path, folder + QStringLiteral("/S-20261216-120000-2.RGB"));
+    // Bytes already kept, newest or not, are not kept again.
+    for (const QByteArray& bytes : {QByteArray("aaa"), QByteArray("bbb")}) {
+        const grave::KeptBackup again = grave::keepBackup(
+            folder, QStringLiteral("S"), QStringLiteral(".RGB"), bytes, noon.addSecs(5));
+        EXPECT_FALSE(again.added);
+        EXPECT_EQ(grave::test::readBytes(again.path), bytes);
+    }
+    // Another prefix's copies are not this one's.
+    EXPECT_TRUE(
+        grave::keepBackup(folder, QStringLiteral("T"), QStringLiteral(".RGB"), "aaa", noon).added);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The writer of files made piece by piece: pieces, copies from another file
+// and read-backs make the file only at commit; dropped before, it leaves the
+// old file and nothing else.
+class SafeFileWriterTest : public ::testing::TestWithParam<Temporaries> {};
+
+TEST_P(SafeFileWriterTest, PiecesAndCopiesBecomeTheFileOnlyAtCommit) {
+    const NamedTemporaries kind(GetParam());
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    const QString target = dir.filePath(QStringLiteral("disc.bin"));
+    QByteArray sourceBytes(3 << 20, '\0');
+    for (qsizetype i = 0; i < sourceBytes.size(); ++i) sourceBytes[i] = char(i * 13 + i / 4096);
+    writeBytes(source, sourceBytes);
+    writeBytes(target, QByteArray("old"));
+
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    {
+        grave::SafeFileWriter writer(target);
+        writer.write(QByteArray("head"));
+        writer.copyFrom(in.handle(), 1000, 2 << 20);
+        writer.copyFrom(in.handle(), 0, 0);
+        writer.write(QByteArray("tail"));
+        EXPECT_EQ(writer.size(), 8 + (2 << 20));
+        char back[4] = {};
+        EXPECT_EQ(writer.readBack(4, back, 4), 4);
+        EXPECT_EQ(QByteArray(back, 4), sourceBytes.mid(1000, 4));
+        EXPECT_EQ(readBytes(target), QByteArray("old"));  // not before the commit
+        writer.commit();
+    }
+    EXPECT_EQ(readBytes(target), "head" + sourceBytes.mid(1000, 2 << 20) + "tail");
+    EXPECT_EQ(everyEntry(dir.path()),
+              QStringList({QStringLiteral("disc.bin"), QStringLiteral("source.bin")}));
+
+    {
+        grave::SafeFileWriter writer(target);
+        writer.write(QByteArray("never"));
+        writer.copyFrom(in.handle(), 0, 4096);
+    }  // dropped: a failure on the way
+    EXPECT_EQ(readBytes(target), "head" + sourceBytes.mid(1000, 2 << 20) + "tail");
+    EXPECT_EQ(everyEntry(dir.path()),
+              QStringList({QStringLiteral("disc.bin"), QStringLiteral("source.bin")}));
+
+    // Copying past the end of the source fails, naming the target.
+    try {
+        grave::SafeFileWriter writer(dir.filePath(QStringLiteral("new.bin")));
+        writer.copyFrom(in.handle(), sourceBytes.size() - 10, 20);
+        writer.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const grave::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("new.bin"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.bin"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SafeFileWriterTest,
+                         ::testing::Values(Temporaries::Unnamed, Temporaries::Named),
+                         [](const auto& info) { return kindName(info.param); });
 
 }  // namespace
