@@ -24,7 +24,9 @@ PageTexts demoTexts() {
     };
     texts[1] = {
         demoLongLine(),
-        QStringLiteral("I shut it and said nothing."),
+        // Misspelt on purpose, for the spelling check to find: "nothing"
+        // with two letters swapped, as wide on the page.
+        QStringLiteral("I shut it and said nothnig."),
         QStringLiteral("+Edda "),
     };
     texts[2] = {
@@ -66,6 +68,11 @@ PageTexts demoTexts() {
     texts[kPageCount - 1] = {QString(), QString(), QString(),
                              QString(), QString(), QStringLiteral("*The End")};
     return texts;
+}
+
+QStringList demoOwnWords() {
+    return {QStringLiteral("Gravemoor"), QStringLiteral("Aldous"), QStringLiteral("Fenn"),
+            QStringLiteral("Oswin"),     QStringLiteral("Эдда"),   QStringLiteral("Гравмура")};
 }
 
 }  // namespace grave::demo

@@ -10,8 +10,13 @@ namespace grave::demo {
 // full lines, and text on every page that lacks a font colour. gravetool
 // check finds nothing in them but the long line, which the text file keeps
 // as one line wider than the page, and (with the archive) the colours of
-// the pages that lack one.
+// the pages that lack one. With the English or Russian dictionary and
+// demoOwnWords, the spelling check finds one word misspelt on purpose,
+// "nothnig" on page 1.
 PageTexts demoTexts();
+
+// The names of the demo texts, for words.txt beside them.
+QStringList demoOwnWords();
 
 // The line the page editor's text box has to wrap.
 QString demoLongLine();

@@ -195,7 +195,7 @@ int usage() {
                        .arg(p.page)
                        .arg(p.entry);
     QTextStream(stderr)
-        << "Usage: make_artwork logo|splash|demo-strip|demo-archive|demo-texts OUT\n"
+        << "Usage: make_artwork logo|splash|demo-strip|demo-archive|demo-texts|demo-words OUT\n"
            "       make_artwork demo-font|icons|demo-disc-files OUTDIR\n"
            "       make_artwork demo-disc ISO BIN (and BIN's .cue beside it)\n"
            "The demo archive's pages that lack one of the font's colours:\n"
@@ -231,6 +231,9 @@ int main(int argc, char* argv[]) {
             grave::writeFileSafely(args[1], grave::demo::drawDemoArchive());
         else if (args[0] == QStringLiteral("demo-texts"))
             grave::writeFileSafely(args[1], sampleTexts());
+        else if (args[0] == QStringLiteral("demo-words"))
+            grave::writeFileSafely(args[1],
+                                   (grave::demo::demoOwnWords().join(u'\n') + u'\n').toUtf8());
         else if (args[0] == QStringLiteral("demo-font"))
             grave::demo::writeDemoFont(args[1]);
         else if (args[0] == QStringLiteral("demo-disc-files"))

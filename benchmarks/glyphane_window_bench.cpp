@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <algorithm>
@@ -29,10 +30,12 @@
 #include "page_overview.h"
 #include "page_overview_window.h"
 #include "page_renderer.h"
+#include "page_spelling.h"
 #include "page_text_box.h"
 #include "page_text_store.h"
 #include "paint_box32.h"
 #include "scripted_dialogs.h"
+#include "spell_checker.h"
 
 namespace {
 
@@ -76,11 +79,25 @@ class DemoAppDir {
 
 // The window built on a fresh demo folder, the archive dialog answered.
 // Skips the benchmark with the reason when the window did not start cleanly.
+// Spelling is off unless `spelling` names a dictionary; the settings are the
+// demo folder's own.
 struct Glyphane {
-    explicit Glyphane(benchmark::State& state) {
+    explicit Glyphane(benchmark::State& state, const QString& spelling = QString()) {
         if (!demo.ok()) {
             state.SkipWithError("the demo set could not be copied (build the demo target)");
             return;
+        }
+        qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
+        QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("spelling/dictionary"), spelling);
+        if (!spelling.isEmpty()) {
+            if (grave::SpellChecker::findDictionary(spelling).isEmpty()) {
+                state.SkipWithError("the dictionary is not installed (scripts/install-deps)");
+                return;
+            }
+            // The demo's names, as a translator would have them.
+            QFile::copy(QStringLiteral(GRAVE_BENCH_DEMO_DIR "/words.txt"),
+                        demo.appDir() + QStringLiteral("/words.txt"));
         }
         dialogs.fileAnswers.push_back(demo.archive());
         form = std::make_unique<TMainForm>(demo.appDir());
@@ -114,8 +131,8 @@ void sendKey(QWidget* target, int key, const QString& text) {
 // in turn at the end of the first line, so the page keeps its 12 lines. The
 // window renders on the text change and again on the key release; both count,
 // and so does any paint left to the event loop.
-void keystrokes(benchmark::State& state, bool withOverview) {
-    Glyphane app(state);
+void keystrokes(benchmark::State& state, bool withOverview, const QString& spelling = {}) {
+    Glyphane app(state, spelling);
     if (!app) return;
     TMainForm& form = *app.form;
     form.ScrollBar1->setValue(kFullPage);
@@ -152,6 +169,12 @@ void BM_GlyphaneKeystroke(benchmark::State& state) {
 // page on show is computed and painted again at every keystroke.
 void BM_GlyphaneKeystrokeWithOverview(benchmark::State& state) {
     keystrokes(state, true);
+}
+
+// The same with spelling in the English dictionary: only the line typed in
+// is checked again. Its baseline is BM_GlyphaneKeystroke.
+void BM_GlyphaneKeystrokeSpelling(benchmark::State& state) {
+    keystrokes(state, false, QStringLiteral("en_US"));
 }
 
 // The same keystrokes on a page that loses something: a letter the font
@@ -414,6 +437,7 @@ BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeWithOverview)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneOverviewOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneOverviewBaselineRenderEncode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneKeystrokeSpelling)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeWithFindings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeBaselineClearAndCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphanePageChange)->Unit(benchmark::kMicrosecond);

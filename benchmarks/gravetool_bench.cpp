@@ -17,6 +17,7 @@
 #include "page_renderer.h"
 #include "page_text_store.h"
 #include "qxPrefs.h"
+#include "spell_checker.h"
 #include "text_lines.h"
 
 namespace {
@@ -139,6 +140,17 @@ void BM_ProcessCheckDemoTexts(benchmark::State& state) {
     runEach(state, kTool, {"check", "--font", kDemoFont, "--texts", kDemoTexts});
 }
 
+// The check with spelling in the English dictionary, loading it included;
+// its baseline is BM_ProcessCheckDemoTexts.
+void BM_ProcessCheckDemoTextsSpelling(benchmark::State& state) {
+    if (grave::SpellChecker::findDictionary(QStringLiteral("en_US")).isEmpty()) {
+        state.SkipWithError("en_US is not installed (scripts/install-deps)");
+        return;
+    }
+    runEach(state, kTool,
+            {"check", "--font", kDemoFont, "--texts", kDemoTexts, "--spell", "en_US"});
+}
+
 // The fit breaks the demo's long line and rewrites the file safely; each run
 // starts again from the texts as drawn, copied outside the timing.
 void BM_ProcessFitDemoTexts(benchmark::State& state) {
@@ -216,6 +228,7 @@ BENCHMARK(BM_ProcessCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckWithArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessRenderOut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessCheckDemoTextsSpelling)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessFitDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessConvertPagePng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessConvertPageBmp)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -22,6 +22,7 @@ enum class FindingKind {
     LastColumnLost,  // a right-aligned line's last pixel column, just past the area
     LinePastLast,    // a line after the 12th
     PaletteMiss,     // rendered colours the page's palette lacks
+    UnknownWord,     // a word the spelling dictionary does not know; no loss
 };
 
 // What a page text will lose before it reaches the game: characters the

@@ -141,8 +141,9 @@ std::vector<TextMark> textMarks(const std::vector<Finding>& findings, const QStr
     std::vector<TextMark> marks;
     for (const Finding& f : findings) {
         const int index = f.line - 1;
-        if (f.kind == FindingKind::PaletteMiss || f.kind == FindingKind::FileFault || index < 0 ||
-            index >= lines.size())
+        // Unknown words are the spelling's to mark, not losses.
+        if (f.kind == FindingKind::PaletteMiss || f.kind == FindingKind::FileFault ||
+            f.kind == FindingKind::UnknownWord || index < 0 || index >= lines.size())
             continue;
         const QString& text = lines[index];
         const TextMarkKind kind = markKind(f.kind);

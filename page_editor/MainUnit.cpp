@@ -31,8 +31,10 @@
 #include "page_fit.h"
 #include "page_overview_window.h"
 #include "page_renderer.h"
+#include "page_spelling.h"
 #include "page_text_box.h"
 #include "page_text_marks.h"
+#include "spell_checker.h"
 
 using grave::ui::FileDialogKind;
 
@@ -231,6 +233,7 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     ScrollBar1->installEventFilter(this);
     setUpFindings();
     setUpKeys();
+    grave::ui::runHandler(this, [this] { Spelling->start(); });
 
     grave::ui::centreOnScreen(*this);
     Memo1->layOutNow();
@@ -734,6 +737,9 @@ void TMainForm::setUpFindings() {
     connect(FindingsList, &QListView::clicked, this, click);
     connect(FindingsList, &QListView::activated, this, click);
     TextMarks = new PageTextMarks(Memo1);
+    Spelling = new PageSpelling(Memo1, TextMarks, grave::ownWordsPath(TextFileName()));
+    connect(Spelling, &PageSpelling::spellingChanged, this,
+            [this] { refreshFindings(renderedLines_); });
     StatusLine = new QLabel(this);
     // Up to the "Pages" button beside "?".
     StatusLine->setGeometry(560, 624, 422, 25);
@@ -788,6 +794,8 @@ void TMainForm::refreshFindings(const QStringList& lines) {
         const QStringList shown = Memo1->lines(&places);
         TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings, shown), places);
     }
+    // Unknown words are no losses: listed after them, marked by the spelling.
+    for (grave::Finding& f : Spelling->findings(page)) findings.push_back(std::move(f));
     Findings->setFindings(std::move(findings));
 }
 
@@ -803,8 +811,9 @@ void TMainForm::FindingsListClick(const QModelIndex& index) {
     const int lineStart = block.position() + place.start;
     cursor.setPosition(lineStart);
     const QString& line = lines[finding->line - 1];
-    if (finding->kind == grave::FindingKind::MissingGlyph && finding->column >= 0 &&
-        finding->column + finding->length <= line.size()) {
+    const bool selects = finding->kind == grave::FindingKind::MissingGlyph ||
+                         finding->kind == grave::FindingKind::UnknownWord;
+    if (selects && finding->column >= 0 && finding->column + finding->length <= line.size()) {
         cursor.setPosition(lineStart + finding->column);
         cursor.setPosition(lineStart + finding->column + finding->length, QTextCursor::KeepAnchor);
     }

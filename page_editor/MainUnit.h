@@ -21,6 +21,7 @@ class QModelIndex;
 class QPushButton;
 class QScrollBar;
 class PageFindingsModel;
+class PageSpelling;
 class PageTextBox;
 class PageOverviewWindow;
 class PageTextMarks;
@@ -69,6 +70,8 @@ class TMainForm : public QWidget {
     QLabel* StatusLine;
     PageFindingsModel* Findings;
     PageTextMarks* TextMarks;
+    // The text box's spelling: its dictionary, marks and context menu.
+    PageSpelling* Spelling;
 
     // Alt+Q and the text box's menu: the box's lines fitted to the page.
     QAction* FitLinesAction;

@@ -15,6 +15,8 @@ QColor kindColour(grave::FindingKind kind) {
             return QColor(0xE0, 0x90, 0x30);
         case grave::FindingKind::LinePastLast:
             return QColor(0x90, 0x90, 0x90);
+        case grave::FindingKind::UnknownWord:
+            return QColor(0x20, 0x60, 0xD0);
         case grave::FindingKind::PaletteMiss:
         case grave::FindingKind::FileFault:
             break;
@@ -43,14 +45,20 @@ bool PageFindingsModel::setFindings(std::vector<grave::Finding> findings) {
     return true;
 }
 
+int PageFindingsModel::firstRow() const {
+    // Unknown words come last: the first finding says whether there is a loss.
+    return findings_.empty() || findings_.front().kind == grave::FindingKind::UnknownWord ? 1 : 0;
+}
+
 const grave::Finding* PageFindingsModel::findingAt(int row) const {
-    if (row < 0 || std::size_t(row) >= findings_.size()) return nullptr;
-    return &findings_[std::size_t(row)];
+    const int index = row - firstRow();
+    if (index < 0 || std::size_t(index) >= findings_.size()) return nullptr;
+    return &findings_[std::size_t(index)];
 }
 
 int PageFindingsModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return findings_.empty() ? 1 : int(findings_.size());
+    return firstRow() + int(findings_.size());
 }
 
 QVariant PageFindingsModel::data(const QModelIndex& index, int role) const {

@@ -6,8 +6,9 @@
 #include "page_check.h"
 
 // The findings of the page on show as rows of a list: one row a finding,
-// in the check's words and numbered by the text box's lines, or a single
-// row saying the page loses nothing.
+// in the check's words and numbered by the text box's lines. Unknown words
+// come after the losses; when there are no losses, a row saying the page
+// loses nothing comes first.
 class PageFindingsModel : public QAbstractListModel {
     Q_OBJECT
   public:
@@ -30,5 +31,8 @@ class PageFindingsModel : public QAbstractListModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
+    // The row of the first finding: 1 below the no-losses row.
+    int firstRow() const;
+
     std::vector<grave::Finding> findings_;
 };

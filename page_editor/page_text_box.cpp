@@ -92,17 +92,23 @@ void PageTextBox::addContextAction(QAction* action) {
     contextActions_.append(action);
 }
 
-QMenu* PageTextBox::createContextMenu() {
-    QMenu* menu = createStandardContextMenu();
+QMenu* PageTextBox::createContextMenu(const QPoint& at) {
+    QMenu* menu = createStandardContextMenu(at);
     if (!contextActions_.isEmpty()) {
         menu->addSeparator();
         menu->addActions(contextActions_);
     }
+    if (extender_) extender_(*menu, at);
     return menu;
 }
 
+void PageTextBox::setContextMenuExtender(
+    std::function<void(QMenu& menu, const QPoint& at)> extender) {
+    extender_ = std::move(extender);
+}
+
 void PageTextBox::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createContextMenu();
+    QMenu* menu = createContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -39,8 +41,12 @@ class PageTextBox : public QPlainTextEdit {
 
     // Actions the context menu offers after the standard ones.
     void addContextAction(QAction* action);
-    // The context menu as a right click shows it; the caller owns it.
-    QMenu* createContextMenu();
+    // The context menu as a right click at `at` (in the viewport) shows it;
+    // the caller owns it.
+    QMenu* createContextMenu(const QPoint& at = QPoint());
+    // Called with each context menu, after the actions above are in it, to
+    // add what depends on where the click was.
+    void setContextMenuExtender(std::function<void(QMenu& menu, const QPoint& at)> extender);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -51,4 +57,5 @@ class PageTextBox : public QPlainTextEdit {
 
   private:
     QList<QAction*> contextActions_;
+    std::function<void(QMenu&, const QPoint&)> extender_;
 };

@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "spell_checker.h"
+
 PageTextMarks::PageTextMarks(PageTextBox* box) : QSyntaxHighlighter(static_cast<QObject*>(box)) {
     // Connected before the highlighter itself, so that an edit moves the
     // marks before the edited block is formatted.
@@ -64,7 +66,31 @@ void PageTextMarks::setMarks(const std::vector<grave::TextMark>& marks,
     }
 }
 
+void PageTextMarks::setSpelling(const grave::SpellChecker* spelling) {
+    spelling_ = spelling;
+    const QSignalBlocker quiet(document());
+    rehighlight();
+}
+
 void PageTextMarks::highlightBlock(const QString& text) {
+    markLosses(text);
+    if (!spelling_) return;
+    // A wave of its own colour (Qt's SpellCheckUnderline style is drawn as
+    // nothing by some styles); a missing glyph's mark stays on top.
+    for (const grave::WordSpan& word : spelling_->unknownWords(text)) {
+        for (int i = word.start; i < word.start + word.length; ++i) {
+            QTextCharFormat format = this->format(i);
+            if (format.underlineStyle() != QTextCharFormat::WaveUnderline) {
+                format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+                format.setUnderlineColor(QColor(0x20, 0x60, 0xD0));
+            }
+            format.setProperty(UnknownWordProperty, true);
+            setFormat(i, 1, format);
+        }
+    }
+}
+
+void PageTextMarks::markLosses(const QString& text) {
     const int number = currentBlock().blockNumber();
     if (number < 0 || std::size_t(number) >= blocks_.size()) return;
     // Shading and greying first, so that an underline keeps them.

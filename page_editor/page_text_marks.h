@@ -6,10 +6,16 @@
 #include "page_findings.h"
 #include "page_text_box.h"
 
+namespace grave {
+class SpellChecker;
+}
+
 // Marks in the page text box where the page loses something: a character
 // without a glyph underlined, the part of a line the text area cuts shaded,
 // a line after the 12th greyed. Formats only: the text, its wrapping and the
-// box's lines stay as they are.
+// box's lines stay as they are. With a spell checker, also the words it does
+// not know, with an underline of their own; each block is checked as it is
+// formatted, so typing checks only the block typed in.
 class PageTextMarks : public QSyntaxHighlighter {
     Q_OBJECT
   public:
@@ -22,11 +28,19 @@ class PageTextMarks : public QSyntaxHighlighter {
 
     bool hasMarks() const { return hasMarks_; }
 
+    // The format property set on an unknown word's characters.
+    static constexpr int UnknownWordProperty = QTextFormat::UserProperty + 1;
+    // Checks the words with `spelling` (null: not at all) and formats every
+    // block again; also when the words it knows have changed.
+    void setSpelling(const grave::SpellChecker* spelling);
+    const grave::SpellChecker* spelling() const { return spelling_; }
+
   protected:
     void highlightBlock(const QString& text) override;
 
   private:
     void followEdit(int position, int removed, int added);
+    void markLosses(const QString& text);
 
     struct BlockMark {
         int start = 0;
@@ -37,5 +51,6 @@ class PageTextMarks : public QSyntaxHighlighter {
     // By block number.
     std::vector<std::vector<BlockMark>> blocks_;
     bool hasMarks_ = false;
+    const grave::SpellChecker* spelling_ = nullptr;
     int blockCount_ = 0;
 };

@@ -2,6 +2,8 @@
 // game, listed before anything is written, one finding a line in the form
 // editors jump to.
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <set>
 
 #include "bitmap_font.h"
@@ -10,6 +12,7 @@
 #include "gravetool_commands.h"
 #include "page_check.h"
 #include "page_document.h"
+#include "spell_checker.h"
 
 namespace grave::tool {
 
@@ -18,19 +21,34 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString& textsPath = a.textsPath;
     const QString archivePath = line.value(QStringLiteral("archive"));
 
+    // The dictionary loads while the font and the texts are read.
+    std::future<std::unique_ptr<SpellChecker>> spellingLoad;
+    if (line.isSet(QStringLiteral("spell")))
+        spellingLoad = std::async(std::launch::async, [name = line.value(QStringLiteral("spell"))] {
+            return std::make_unique<SpellChecker>(name);
+        });
+
     PageDocument document;
     QStringList missing;
     document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
+    std::unique_ptr<SpellChecker> spelling;
+    if (spellingLoad.valid()) {
+        spelling = spellingLoad.get();
+        spelling->addOwnWords(readOwnWords(ownWordsPath(textsPath)));
+    }
 
-    std::vector<Finding> findings;
+    std::vector<Finding> findings, unknownWords;
     for (const TextFileFault& fault : scanned.faults) findings.push_back(faultFinding(fault));
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
         if (!a.wanted(page, !lines.empty())) continue;
         for (Finding& f : checkPageLines(page, lines, document.Font()))
             findings.push_back(std::move(f));
+        if (spelling)
+            for (Finding& f : spellingFindings(page, lines, *spelling, 3))
+                unknownWords.push_back(std::move(f));
         if (!document.HasArchive()) continue;
         // The page as render would write it; the archive in memory is never saved.
         document.ClearPageImage();
@@ -42,7 +60,9 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     }
 
     for (const QString& report : missing) out << report << "\n";
-    const std::vector<Finding> sorted = sortedFindings(std::move(findings));
+    // Unknown words after what the game will lose.
+    std::vector<Finding> sorted = sortedFindings(std::move(findings));
+    for (Finding& f : sortedFindings(std::move(unknownWords))) sorted.push_back(std::move(f));
     std::set<int> pagesFound;
     for (const Finding& f : sorted) {
         out << findingText(textsPath, f) << "\n";

@@ -106,7 +106,8 @@ std::vector<CommandSpec> makeCommandTable() {
          pageImportCommand});
     table.push_back(
         {text("check"),
-         {text("--font FONTDIR --texts TEXTFILE [--archive ARCHIVE] [--pages LIST]")},
+         {text("--font FONTDIR --texts TEXTFILE [--archive ARCHIVE] [--pages LIST] "
+               "[--spell DICT]")},
          text("List what the page texts will lose in the game: characters the\n"
               "font lacks, lines wider than the text area, lines after the\n"
               "12th, colours a page's palette lacks, faults of the text file.\n"),
@@ -116,11 +117,17 @@ std::vector<CommandSpec> makeCommandTable() {
               "last pixel column falls past the text area, lines after the 12th, and the\n"
               "faults of the text file (all of them). With --archive, also the pages whose\n"
               "palette lacks colours their rendered text uses. Checks the pages with text,\n"
-              "or those --pages names. Exit code 0 when nothing was found, 1 when\n"
-              "something was.\n"),
+              "or those --pages names. With --spell, also each word the Hunspell\n"
+              "dictionary DICT (a name such as en_US, or the path of a .dic) does not know,\n"
+              "after the other findings, as unknown word \"WORD\" (suggestions); words.txt\n"
+              "beside TEXTFILE lists the translation's own words, one a line. Exit code 0\n"
+              "when nothing was found, 1 when something was.\n"),
          pageTextOptions() +
-             QList<QCommandLineOption>{valueOption(
-                 "archive", "The page archive whose palettes to check against.", "ARCHIVE")},
+             QList<QCommandLineOption>{
+                 valueOption("archive", "The page archive whose palettes to check against.",
+                             "ARCHIVE"),
+                 valueOption("spell", "Also list the words the dictionary DICT does not know.",
+                             "DICT")},
          0,
          0,
          checkCommand});

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "dialogs.h"
 #include "page_archive.h"
 #include "page_renderer.h"
+#include "page_spelling.h"
 #include "page_text_box.h"
 #include "page_text_store.h"
 #include "scripted_dialogs.h"
@@ -113,6 +115,12 @@ class GlyphaneTest : public ::testing::Test {
                    "A = a.bmp\r\nB = sub\\b.bmp\r\n* = star.bmp\r\n");
         archivePath = dir.filePath(QStringLiteral("ZERAD.PIX"));
         original = archiveBytes();
+        // Settings and dictionaries of the test's own; spelling is off
+        // unless a test chooses a dictionary, so no installed one decides.
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("DICPATH", dir.filePath(QStringLiteral("dicts")).toLocal8Bit());
+        QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
+            .setValue(QStringLiteral("spelling/dictionary"), QString());
         writeBytes(archivePath, original);
     }
 

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace grave {
+
+struct Finding;
+struct ScannedLine;
+
+// A word of a line: where it starts in the line's text and how long it is
+// (UTF-16 indexes).
+struct WordSpan {
+    int start = 0;
+    int length = 0;
+    bool operator==(const WordSpan&) const = default;
+};
+
+// Spelling with a Hunspell dictionary, and the translation's own words.
+//
+// A word is a run of letters (and of the dictionary's WORDCHARS) with
+// apostrophes inside it; the alignment marks at a line's start, numbers,
+// punctuation and lone letters (initials) are not words. Words of a script the dictionary does not
+// write (Cyrillic for an English one) are not checked, nor is a line that
+// uses letters of the dictionary's script that its words never hold (an
+// accented French line for an English one): those are another language's.
+class SpellChecker {
+  public:
+    // Opens the dictionary named `nameOrPath`: a name found in the
+    // dictionary folders, or the path of a .dic with its .aff beside it.
+    // Throws grave::Error for a dictionary not found ("unknown dictionary
+    // "NAME"") or one that cannot be read.
+    explicit SpellChecker(const QString& nameOrPath);
+    ~SpellChecker();
+    SpellChecker(const SpellChecker&) = delete;
+    SpellChecker& operator=(const SpellChecker&) = delete;
+
+    // As the dictionary was asked for.
+    const QString& name() const;
+    // The encoding the .aff declares with SET ("UTF-8", "KOI8-R", ...).
+    const QString& encoding() const;
+
+    // The words of `line` to check.
+    std::vector<WordSpan> words(const QString& line) const;
+    bool isKnown(const QString& word) const;
+    // The words of `line` neither the dictionary nor the own words know.
+    std::vector<WordSpan> unknownWords(const QString& line) const;
+    // Up to `count` of the dictionary's suggestions for `word`.
+    QStringList suggestions(const QString& word, int count) const;
+
+    // Words the translation uses that the dictionary lacks (names, terms).
+    void addOwnWords(const QStringList& words);
+    void addOwnWord(const QString& word);
+
+    // Where dictionaries are looked for by name, in order: each folder of
+    // DICPATH, ~/.local/share/hunspell, /usr/share/hunspell and
+    // /usr/share/myspell/dicts.
+    static QStringList dictionaryFolders();
+    // The names of the dictionaries in those folders (a .dic with its .aff
+    // beside it), sorted.
+    static QStringList installedDictionaries();
+    // The .dic of `nameOrPath`; empty when there is none.
+    static QString findDictionary(const QString& nameOrPath);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// The dictionary to use when none was chosen: the one of the user's
+// `localeName` ("ru_RU", "de_AT.UTF-8") or of its language, else English,
+// else none (empty).
+QString preferredDictionary(const QStringList& installed, const QString& localeName);
+
+// words.txt beside `textFile`: the translation's own words.
+QString ownWordsPath(const QString& textFile);
+// The words of an own-words file (UTF-8, one word a line); none when it
+// does not exist. Throws grave::Error when it cannot be read.
+QStringList readOwnWords(const QString& path);
+// Adds `word` as a line of its own to the own-words file, creating it;
+// written safely. Throws grave::Error when it cannot be written.
+void addOwnWordToFile(const QString& path, const QString& word);
+
+// The finding for an unknown word: `unknown word "WORD" (sugg1, sugg2)`,
+// or without the brackets when there is no suggestion.
+Finding unknownWordFinding(int line, int page, const WordSpan& span, const QString& word,
+                           const QStringList& suggestions);
+
+// The unknown words of `lines` of `page`, each a finding on its line with
+// up to `suggestionCount` suggestions, in the order of the lines.
+std::vector<Finding> spellingFindings(int page, const std::vector<ScannedLine>& lines,
+                                      const SpellChecker& spelling, int suggestionCount);
+
+}  // namespace grave

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "page_check.h"
+
+class QMenu;
+class PageTextBox;
+class PageTextMarks;
+
+namespace grave {
+class SpellChecker;
+}
+
+// Spelling in the page text box: the dictionary chosen in the box's context
+// menu ("Spelling": the installed dictionaries and "Off", remembered in the
+// settings file), the unknown words underlined by the box's marks, and for
+// an unknown word under the click, its suggestions and "Add to words.txt".
+class PageSpelling : public QObject {
+    Q_OBJECT
+  public:
+    // At most this many suggestions in the context menu.
+    static constexpr int kMenuSuggestions = 5;
+
+    // `wordsFile` is the translation's own words (words.txt beside its text file).
+    PageSpelling(PageTextBox* box, PageTextMarks* marks, const QString& wordsFile);
+    ~PageSpelling() override;
+
+    // Glyphane's settings: $XDG_CONFIG_HOME/Gravemoor/Glyphane.ini.
+    static QString settingsFile();
+
+    // Opens the dictionary last chosen, or when none was ever chosen, the
+    // one of the user's language, else English. Throws grave::Error when it
+    // cannot be read; spelling is then off.
+    void start();
+    // Opens `dictionary` (empty: spelling off) and remembers the choice.
+    // Throws grave::Error when it cannot be read; spelling is then off and
+    // the choice is not remembered.
+    void choose(const QString& dictionary);
+    // The dictionary in use; empty when spelling is off.
+    QString dictionary() const;
+    const QString& wordsFile() const { return wordsFile_; }
+
+    // The unknown words of the box on `page`, each on the box's line it
+    // starts on (from 1), without suggestions; none when spelling is off.
+    std::vector<grave::Finding> findings(int page) const;
+
+    // An unknown word of the box, by its place in the document.
+    struct Word {
+        int position = 0;
+        QString text;
+    };
+    // The unknown word marked at document position `position`.
+    std::optional<Word> unknownWordAt(int position) const;
+    QStringList suggestions(const Word& word) const;
+    // Replaces `word` by `replacement` as one step of the box's undo.
+    void replaceWord(const Word& word, const QString& replacement);
+    // Adds `word` to words.txt; it is then known on every page. Throws
+    // grave::Error when words.txt cannot be written.
+    void addToWords(const QString& word);
+
+    // The suggestions and "Add to words.txt" for the word at `at` (in the
+    // box's viewport) first, then the "Spelling" submenu at the end.
+    void extendMenu(QMenu& menu, const QPoint& at);
+
+  signals:
+    // The unknown words may have changed without an edit: the findings are
+    // to be made again.
+    void spellingChanged();
+
+  private:
+    void use(std::unique_ptr<grave::SpellChecker> checker);
+
+    PageTextBox* box_;
+    QPointer<PageTextMarks> marks_;
+    QString wordsFile_;
+    std::unique_ptr<grave::SpellChecker> checker_;
+};

@@ -1,0 +1,334 @@
+#include "spell_checker.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "error.h"
+#include "page_check.h"
+#include "page_text_scan.h"
+#include "test_support.h"
+#include "tiny_dictionaries.h"
+
+namespace {
+
+using grave::Error;
+using grave::SpellChecker;
+using grave::WordSpan;
+using grave::test::readBytes;
+using grave::test::TinyDictionary;
+using grave::test::writeBytes;
+using grave::test::writeDictionary;
+
+// DICPATH names only the test's folder while a test runs.
+class SpellCheckerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = dir.filePath(QStringLiteral("dicts"));
+        savedPath = qgetenv("DICPATH");
+        hadPath = qEnvironmentVariableIsSet("DICPATH");
+        qputenv("DICPATH", folder.toLocal8Bit());
+        writeDictionary(folder, grave::test::tinyEnglish());
+    }
+    void TearDown() override {
+        if (hadPath)
+            qputenv("DICPATH", savedPath);
+        else
+            qunsetenv("DICPATH");
+    }
+    QStringList unknown(const SpellChecker& checker, const QString& line) {
+        QStringList words;
+        for (const WordSpan& span : checker.unknownWords(line))
+            words << line.mid(span.start, span.length);
+        return words;
+    }
+    QStringList words(const SpellChecker& checker, const QString& line) {
+        QStringList result;
+        for (const WordSpan& span : checker.words(line))
+            result << line.mid(span.start, span.length);
+        return result;
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QByteArray savedPath;
+    bool hadPath = false;
+};
+
+TEST_F(SpellCheckerTest, FindsUnknownWordsAndSuggests) {
+    const SpellChecker checker(QStringLiteral("tiny_en"));
+    EXPECT_EQ(checker.name(), QStringLiteral("tiny_en"));
+    EXPECT_EQ(checker.encoding(), QStringLiteral("UTF-8"));
+    const QString line = QStringLiteral("The wardne kept the keys");
+    EXPECT_EQ(checker.unknownWords(line), (std::vector<WordSpan>{{4, 6}}));
+    EXPECT_TRUE(checker.isKnown(QStringLiteral("wardens")));  // by the affix rule
+    EXPECT_FALSE(checker.isKnown(QStringLiteral("wardenss")));
+    const QStringList suggested = checker.suggestions(QStringLiteral("wardne"), 5);
+    ASSERT_FALSE(suggested.isEmpty());
+    EXPECT_EQ(suggested.first(), QStringLiteral("warden"));
+    EXPECT_TRUE(checker.suggestions(QStringLiteral("wardne"), 0).isEmpty());
+}
+
+struct WordsCase {
+    const char* name;
+    QString line;
+    QStringList words;
+};
+
+void PrintTo(const WordsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WordsTableTest : public SpellCheckerTest, public ::testing::WithParamInterface<WordsCase> {};
+
+TEST_P(WordsTableTest, SplitsALineIntoWords) {
+    const SpellChecker checker(QStringLiteral("tiny_en"));
+    EXPECT_EQ(words(checker, GetParam().line), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WordsTableTest,
+    ::testing::Values(
+        WordsCase{"alignment_marks", "*Centred +text", {"Centred", "text"}},
+        WordsCase{"right_aligned", "+kept by Edda ", {"kept", "by", "Edda"}},
+        WordsCase{"numbers_and_punctuation", "Row 12: (no year) 1990, 3.5!", {"Row", "no", "year"}},
+        WordsCase{"inner_apostrophes", "don't 'quoted' warden's'", {"don't", "quoted", "warden's"}},
+        WordsCase{"typographic_apostrophe", QStringLiteral("don\u2019t"), {"don\u2019t"}},
+        WordsCase{"hyphen_splits", "well-kept", {"well", "kept"}},
+        WordsCase{"word_chars_digits", "B2 x86", {"B2", "x86"}},
+        // Cyrillic is another language's script: left alone, the rest checked.
+        WordsCase{"other_script", QStringLiteral("the Гравмур book"), {"the", "book"}},
+        // Letters of the dictionary's script its words never use: the line
+        // is another language.
+        WordsCase{"foreign_letters", QStringLiteral("Où sont les clés"), {}},
+        WordsCase{"initials", "+E. M. Fenn", {"Fenn"}}, WordsCase{"empty", "", {}}));
+
+TEST_F(SpellCheckerTest, TypographicApostropheIsTheDictionarysOwn) {
+    const SpellChecker checker(QStringLiteral("tiny_en"));
+    EXPECT_TRUE(checker.isKnown(QStringLiteral("don\u2019t")));
+    EXPECT_TRUE(checker.isKnown(QStringLiteral("don't")));
+}
+
+// Words and suggestions pass through the encoding the .aff declares.
+struct EncodingCase {
+    TinyDictionary dictionary;
+    QString encoding, known, unknown, suggestion;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.dictionary.name;
+}
+
+class EncodingTableTest : public SpellCheckerTest,
+                          public ::testing::WithParamInterface<EncodingCase> {};
+
+TEST_P(EncodingTableTest, ConvertsWordsAndSuggestions) {
+    const EncodingCase& c = GetParam();
+    writeDictionary(folder, c.dictionary);
+    const SpellChecker checker(QString::fromLatin1(c.dictionary.name));
+    EXPECT_EQ(checker.encoding(), c.encoding);
+    EXPECT_TRUE(checker.isKnown(c.known));
+    EXPECT_FALSE(checker.isKnown(c.unknown));
+    EXPECT_EQ(unknown(checker, c.known + QStringLiteral(" ") + c.unknown), QStringList{c.unknown});
+    EXPECT_TRUE(checker.suggestions(c.unknown, 5).contains(c.suggestion))
+        << checker.suggestions(c.unknown, 5).join(u',').toStdString();
+    // A word the encoding cannot hold is no word of the dictionary's.
+    EXPECT_FALSE(checker.isKnown(c.known + QStringLiteral("\u4E00")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncodingTableTest,
+    ::testing::Values(EncodingCase{grave::test::tinyEnglish(), "UTF-8", "lantern", "lantren",
+                                   "lantern"},
+                      EncodingCase{grave::test::tinyFrench(), "ISO8859-1", QStringLiteral("café"),
+                                   QStringLiteral("cafe"), QStringLiteral("café")},
+                      EncodingCase{grave::test::tinyRussian(), "KOI8-R", QStringLiteral("дом"),
+                                   QStringLiteral("дон"), QStringLiteral("дом")}));
+
+TEST_F(SpellCheckerTest, OwnWordsAreKnownCapitalisedAndInCapitals) {
+    SpellChecker checker(QStringLiteral("tiny_en"));
+    EXPECT_FALSE(checker.isKnown(QStringLiteral("Gravemoor")));
+    checker.addOwnWords({QStringLiteral("Gravemoor"), QStringLiteral("  wight "), QString()});
+    EXPECT_TRUE(checker.isKnown(QStringLiteral("Gravemoor")));
+    EXPECT_TRUE(checker.isKnown(QStringLiteral("GRAVEMOOR")));
+    EXPECT_FALSE(checker.isKnown(QStringLiteral("gravemoor")));  // a name keeps its capital
+    EXPECT_TRUE(checker.isKnown(QStringLiteral("wight")));
+    EXPECT_TRUE(checker.isKnown(QStringLiteral("Wight")));
+    EXPECT_FALSE(checker.isKnown(QStringLiteral("wIght")));
+    checker.addOwnWord(QStringLiteral("Oswin"));
+    EXPECT_TRUE(unknown(checker, QStringLiteral("Brother Oswin")).contains("Brother"));
+    EXPECT_FALSE(unknown(checker, QStringLiteral("Brother Oswin")).contains("Oswin"));
+}
+
+TEST_F(SpellCheckerTest, FindsDictionariesByNameInOrderOrByPath) {
+    // A second folder later in DICPATH: the first one's dictionary wins.
+    const QString later = dir.filePath(QStringLiteral("later"));
+    TinyDictionary shadow = grave::test::tinyEnglish();
+    shadow.words = "1\nshadow\n";
+    writeDictionary(later, shadow);
+    writeDictionary(later, grave::test::tinyFrench());
+    qputenv("DICPATH", (folder + QStringLiteral(":") + later).toLocal8Bit());
+    EXPECT_EQ(SpellChecker::dictionaryFolders().mid(0, 2), (QStringList{folder, later}));
+    EXPECT_TRUE(SpellChecker::dictionaryFolders().contains(QStringLiteral("/usr/share/hunspell")));
+    const QStringList installed = SpellChecker::installedDictionaries();
+    EXPECT_TRUE(installed.contains(QStringLiteral("tiny_en")));
+    EXPECT_TRUE(installed.contains(QStringLiteral("tiny_fr")));
+    EXPECT_EQ(installed.count(QStringLiteral("tiny_en")), 1);
+    EXPECT_EQ(SpellChecker::findDictionary(QStringLiteral("tiny_en")),
+              folder + QStringLiteral("/tiny_en.dic"));
+    EXPECT_TRUE(SpellChecker(QStringLiteral("tiny_en")).isKnown(QStringLiteral("lantern")));
+
+    // A path to a .dic, its .aff beside it.
+    const QString path = later + QStringLiteral("/tiny_en.dic");
+    EXPECT_EQ(SpellChecker::findDictionary(path), path);
+    const SpellChecker byPath(path);
+    EXPECT_TRUE(byPath.isKnown(QStringLiteral("shadow")));
+    EXPECT_FALSE(byPath.isKnown(QStringLiteral("lantern")));
+
+    // A .dic without its .aff is no dictionary.
+    writeBytes(later + QStringLiteral("/lone.dic"), "1\nlone\n");
+    EXPECT_FALSE(SpellChecker::installedDictionaries().contains(QStringLiteral("lone")));
+    EXPECT_TRUE(SpellChecker::findDictionary(QStringLiteral("lone")).isEmpty());
+}
+
+struct BadCase {
+    const char* name;
+    const char* ask;  // "DIR/" stands for the test's dictionary folder
+    QByteArray affix, words;
+    const char* message;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadDictionaryTest : public SpellCheckerTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadDictionaryTest, SaysWhatIsWrong) {
+    const BadCase& c = GetParam();
+    if (!c.affix.isNull()) {
+        writeBytes(folder + QStringLiteral("/bad.aff"), c.affix);
+        writeBytes(folder + QStringLiteral("/bad.dic"), c.words);
+    }
+    const QString ask = QString::fromUtf8(c.ask).replace(QStringLiteral("DIR/"), folder + "/");
+    try {
+        SpellChecker checker(ask);
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(),
+                  QString::fromUtf8(c.message).replace(QStringLiteral("DIR/"), folder + "/"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadDictionaryTest,
+    ::testing::Values(
+        BadCase{"unknown_name", "xx_XX", QByteArray(), QByteArray(),
+                "unknown dictionary \"xx_XX\""},
+        BadCase{"missing_path", "DIR/none.dic", QByteArray(), QByteArray(),
+                "unknown dictionary \"DIR/none.dic\""},
+        BadCase{"unknown_encoding", "bad", "SET NO-SUCH-CODE\n", "1\nword\n",
+                "cannot read dictionary \"bad\": unsupported encoding \"NO-SUCH-CODE\""},
+        BadCase{"no_word_count", "bad", "SET UTF-8\n", "word\nother\n",
+                "cannot read dictionary \"bad\": DIR/bad.dic does not start with the count of "
+                "its words"},
+        BadCase{"empty_dic", "bad", "SET UTF-8\n", "",
+                "cannot read dictionary \"bad\": DIR/bad.dic does not start with the count of "
+                "its words"}));
+
+TEST_F(SpellCheckerTest, UnreadableDictionaryIsAClearMessage) {
+    writeDictionary(folder, grave::test::tinyFrench());
+    const QString dic = folder + QStringLiteral("/tiny_fr.dic");
+    QFile::setPermissions(dic, QFileDevice::Permissions());
+    if (QFile(dic).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running as root";
+    try {
+        SpellChecker checker(QStringLiteral("tiny_fr"));
+        ADD_FAILURE() << "opened";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("cannot read dictionary \"tiny_fr\": ")))
+            << e.message().toStdString();
+    }
+}
+
+struct PreferredCase {
+    QStringList installed;
+    const char* locale;
+    const char* chosen;
+};
+
+class PreferredDictionaryTest : public ::testing::TestWithParam<PreferredCase> {};
+
+TEST_P(PreferredDictionaryTest, ThatOfTheUsersLanguageElseEnglish) {
+    EXPECT_EQ(
+        grave::preferredDictionary(GetParam().installed, QString::fromLatin1(GetParam().locale)),
+        QString::fromLatin1(GetParam().chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PreferredDictionaryTest,
+    ::testing::Values(PreferredCase{{"en_US", "ru_RU"}, "ru_RU", "ru_RU"},
+                      PreferredCase{{"en_US", "ru_RU"}, "ru_RU.UTF-8", "ru_RU"},
+                      PreferredCase{{"en_US", "ru_RU"}, "ru_UA", "ru_RU"},
+                      PreferredCase{{"de", "en_US"}, "de_AT", "de"},
+                      PreferredCase{{"en_GB", "en_US", "ru_RU"}, "fr_FR", "en_US"},
+                      PreferredCase{{"en_GB", "ru_RU"}, "C", "en_GB"},
+                      PreferredCase{{"en_AU", "ru_RU"}, "C", "en_AU"},
+                      PreferredCase{{"ru_RU"}, "de_DE", ""}, PreferredCase{{}, "en_US", ""}));
+
+TEST_F(SpellCheckerTest, OwnWordsFileBesideTheTextFile) {
+    const QString texts = dir.filePath(QStringLiteral("texts/text.txt"));
+    const QString words = grave::ownWordsPath(texts);
+    EXPECT_EQ(words, dir.filePath(QStringLiteral("texts/words.txt")));
+    QDir().mkpath(dir.filePath(QStringLiteral("texts")));
+    EXPECT_TRUE(grave::readOwnWords(words).isEmpty());
+
+    grave::addOwnWordToFile(words, QStringLiteral("Gravemoor"));
+    grave::addOwnWordToFile(words, QStringLiteral("Гравмур"));
+    EXPECT_EQ(readBytes(words), QStringLiteral("Gravemoor\nГравмур\n").toUtf8());
+    // A file without a final line break, a byte-order mark, CR LF and blank lines.
+    writeBytes(words,
+               "\xEF\xBB\xBF"
+               "Edda\r\n\r\n  Fenn  \r\nOswin");
+    EXPECT_EQ(grave::readOwnWords(words), (QStringList{"Edda", "Fenn", "Oswin"}));
+    grave::addOwnWordToFile(words, QStringLiteral("Marrow"));
+    EXPECT_EQ(grave::readOwnWords(words), (QStringList{"Edda", "Fenn", "Oswin", "Marrow"}));
+
+    writeBytes(words, "caf\xE9\n");
+    try {
+        grave::readOwnWords(words);
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(words + QStringLiteral(": ")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(SpellCheckerTest, FindingsNameTheLineWordAndSuggestions) {
+    const SpellChecker checker(QStringLiteral("tiny_en"));
+    std::vector<grave::ScannedLine> lines(3);
+    lines[0].fileLine = 4;
+    lines[0].text = QStringLiteral("*The wardne kept");
+    lines[1].fileLine = 5;
+    lines[1].text = QStringLiteral("the grave");
+    lines[2].fileLine = 7;
+    lines[2].text = QStringLiteral("+xqzv wardne");
+    const std::vector<grave::Finding> findings = grave::spellingFindings(3, lines, checker, 3);
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(findings[0].line, 4);
+    EXPECT_EQ(findings[0].page, 3);
+    EXPECT_EQ(findings[0].kind, grave::FindingKind::UnknownWord);
+    EXPECT_EQ(findings[0].column, 5);
+    EXPECT_EQ(findings[0].length, 6);
+    EXPECT_TRUE(findings[0].message.startsWith(QStringLiteral("unknown word \"wardne\" (warden")))
+        << findings[0].message.toStdString();
+    EXPECT_EQ(findings[1].line, 7);
+    EXPECT_EQ(findings[1].message, QStringLiteral("unknown word \"xqzv\""));
+    EXPECT_EQ(findings[2].message, findings[0].message);
+    EXPECT_LE(checker.suggestions(QStringLiteral("wardne"), 3).size(), 3);
+    // Without suggestions.
+    EXPECT_EQ(grave::spellingFindings(3, lines, checker, 0)[0].message,
+              QStringLiteral("unknown word \"wardne\""));
+}
+
+}  // namespace
