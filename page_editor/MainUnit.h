@@ -70,6 +70,8 @@ class TMainForm : public QWidget {
     // Ctrl+Page Down and Ctrl+Page Up anywhere in the window.
     QAction* NextPageAction;
     QAction* PreviousPageAction;
+    // Ctrl+G: asks for a page number and goes there.
+    QAction* GoToPageAction;
     // Ctrl+Return: ">".
     QAction* WritePageAction;
 
@@ -124,10 +126,13 @@ class TMainForm : public QWidget {
     // the text box, and SrcFileBox's menu).
     void UndoWriteClick();
     void RedoWriteClick();
-    // Replaces the text box's lines by the lines fitted to the text area,
+    // Replaces each paragraph of the text box (its text between hard line
+    // breaks) by the lines gravetool fit breaks it into,
     // as one step of the box's undo.
     void FitLines();
     void FindingsListClick(const QModelIndex& index);
+    // Ctrl+G: asks for a page, 1 to 92, and changes to it as the bar does.
+    void GoToPageClick();
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
@@ -176,6 +181,8 @@ class TMainForm : public QWidget {
     // A page change that failed: the bar goes back to the page on show and
     // stops repeating, so that one click gives one error box.
     void pageChangeFailed();
+    // Records the page on show for the archive, for the next start.
+    void rememberPage();
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

@@ -42,7 +42,7 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     }
 
     for (const QString& report : missing) out << report << "\n";
-    const std::vector<Finding> sorted = sortedFindings(std::move(findings));
+    const std::vector<Finding> sorted = collapsedFindings(sortedFindings(std::move(findings)));
     std::set<int> pagesFound;
     for (const Finding& f : sorted) {
         out << findingText(textsPath, f) << "\n";

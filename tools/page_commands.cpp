@@ -9,6 +9,7 @@
 #include "file_io.h"
 #include "gravetool_commands.h"
 #include "page_archive.h"
+#include "page_check.h"
 #include "page_document.h"
 #include "tim_file.h"
 
@@ -62,7 +63,8 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
             formatOf(line, QFileInfo(path).suffix(), QStringLiteral("OUT's suffix"));
         const PageArchive archive = PageArchive::Load(positional[0]);
         exportPage(archive, page, fileFormat, path);
-        out << "Wrote page " << page << " to " << path << " (" << fileFormat.toUpper() << ")\n";
+        out << "Wrote " << pageName(page) << " to " << path << " (" << fileFormat.toUpper()
+            << ")\n";
         return 0;
     }
 
@@ -117,7 +119,7 @@ int pageImportCommand(const CommandLine& line, QTextStream& out, QTextStream& er
                     .arg(kPageHeight));
     }
     if (!result.written()) throw Error(pageWriteRefusal(result, archivePath));
-    out << "Imported " << in << " into page " << page << " of " << archivePath << "\n";
+    out << "Imported " << in << " into " << pageName(page) << " of " << archivePath << "\n";
     out << "What the page held before is kept in " << result.backups.join(QStringLiteral(", "))
         << "\n";
     if (!tim)

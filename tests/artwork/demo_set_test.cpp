@@ -483,8 +483,9 @@ struct CheckedPage {
 
 // The findings "page N: message" of a check's output, in order.
 std::vector<std::pair<int, QString>> findingsOf(const QString& out) {
-    static const QRegularExpression kFinding(QStringLiteral("^.*:\\d+: page (\\d+): (.*)$"),
-                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression kFinding(
+        QStringLiteral("^.*:\\d+: page \\d+ \\(#(\\d+)\\): (.*)$"),
+        QRegularExpression::MultilineOption);
     std::vector<std::pair<int, QString>> found;
     for (auto it = kFinding.globalMatch(out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();

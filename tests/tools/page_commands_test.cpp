@@ -117,7 +117,7 @@ TEST_F(PageCommandsTest, TimExportThenImportLeavesTheArchiveByteIdentical) {
         ASSERT_EQ(runTool({"page", "export", archivePath, QString::number(page), tim}).code, 0);
         const RunResult r = runTool({"page", "import", archivePath, QString::number(page), tim});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("into page %1").arg(page)));
+        EXPECT_TRUE(r.out.contains(QStringLiteral("into page %1 (#%2)").arg(page + 1).arg(page)));
     }
     EXPECT_TRUE(readBytes(archivePath) == original);
 }
