@@ -443,7 +443,8 @@ TEST_P(DemoRender, ReportsMissingColorsOnlyOnTheListedPages) {
 
     std::map<int, qint64> reported;
     static const QRegularExpression kLine(
-        QStringLiteral("^Page (\\d+): (\\d+) pixels with a colour not in the page's palette$"),
+        QStringLiteral(
+            "^Page \\d+ \\(#(\\d+)\\): (\\d+) pixels with a colour not in the page's palette$"),
         QRegularExpression::MultilineOption);
     for (auto it = kLine.globalMatch(r.out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();

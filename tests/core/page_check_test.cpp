@@ -266,7 +266,7 @@ TEST(ScanTextFileTest, KeepsEachLineWithItsFileLine) {
 
 TEST(FindingTextTest, CompilerFormAndSummary) {
     EXPECT_EQ(grave::findingText("dir/text.txt", Finding{12, 4, "m"}),
-              "dir/text.txt:12: page 4: m");
+              "dir/text.txt:12: page 5 (#4): m");
     EXPECT_EQ(grave::findingText("t.txt", Finding{1, -1, "m"}), "t.txt:1: m");
     EXPECT_EQ(grave::findingSummary(0, 0), "no findings");
     EXPECT_EQ(grave::findingSummary(1, 1), "1 finding on 1 page");

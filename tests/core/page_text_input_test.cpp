@@ -68,7 +68,7 @@ TEST(CleanPageTextTest, TheTextFileIsReadTheSameWay) {
     EXPECT_EQ(texts[2], QStringList{QStringLiteral("B C")});
     const grave::ScannedTexts scanned = grave::scanTextFile(file);
     EXPECT_TRUE(scanned.faults.empty());
-    EXPECT_EQ(scanned.headerLines[2], 4);
+    EXPECT_EQ(scanned.headerLines[2], 3);
     EXPECT_EQ(scanned.pageText(0), texts[0]);
 }
 

@@ -2,6 +2,7 @@
 // gravetool fit does, text taken in as the text file is read, findings in
 // runs, going to a page, the page kept for the next start, and a box that
 // ends without an empty line.
+#include <QDirIterator>
 #include <QTest>
 
 #include "glyphane_fixture.h"
@@ -9,6 +10,7 @@
 #include "page_check.h"
 #include "page_findings.h"
 #include "page_findings_model.h"
+#include "page_fit.h"
 #include "tool_runner.h"
 
 namespace {
@@ -23,9 +25,12 @@ class DemoWindowTest : public GlyphaneTest {
     DemoWindowTest() {
         QDir(appDir + QStringLiteral("/font")).removeRecursively();
         const QDir demoFont(kDemoDir + QStringLiteral("/font"));
-        QDir().mkpath(fontDir());
-        for (const QString& name : demoFont.entryList(QDir::Files))
-            QFile::copy(demoFont.filePath(name), fontDir() + u'/' + name);
+        for (QDirIterator it(demoFont.path(), QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString target = fontDir() + u'/' + demoFont.relativeFilePath(it.next());
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(it.filePath(), target);
+        }
         QFile::remove(archivePath);
         QFile::copy(kDemoDir + QStringLiteral("/ZERAD.PIX"), archivePath);
         QFile(archivePath).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -142,6 +147,7 @@ TEST_F(DemoWindowTest, AltQBreaksEachParagraphNotEachScreenLine) {
 // characters gone.
 TEST_F(DemoWindowTest, TextComesInComposedAndWithoutControls) {
     start();
+    EXPECT_EQ(dialogs.messages.size(), 0u) << "a glyph file is missing";
     const QString e = QStringLiteral("\u00E9");
     ASSERT_GE(form->Document.Font().GlyphIndex(e[0].unicode()), 0);
     paste(QStringLiteral("Caf") + QChar(u'e') + QChar(0x301) + QChar(0x202E) + QStringLiteral("!"));
