@@ -304,8 +304,8 @@ PageSet parsePageList(const CommandLine& line, const QString& list) {
     const auto number = [&](const QString& text) {
         const std::optional<int> page = parsePageNumber(text);
         if (!page)
-            line.fail(QStringLiteral("--pages takes page numbers from 0 to %1 (for example "
-                                     "0-9,12), not '%2'")
+            line.fail(QStringLiteral("--pages takes page numbers from 0 to %1, as in the text "
+                                     "file's headers (for example 0-9,12 or #2), not '%2'")
                           .arg(kPageCount - 1)
                           .arg(list));
         return *page;

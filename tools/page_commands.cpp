@@ -19,7 +19,8 @@ namespace {
 int parsePage(const CommandLine& line, const QString& text) {
     const std::optional<int> page = parsePageNumber(text);
     if (!page)
-        line.fail(QStringLiteral("PAGE must be a number from 0 to %1, not '%2'")
+        line.fail(QStringLiteral("PAGE must be a number from 0 to %1 (or #0 to #%1), as in the "
+                                 "archive and the text file's headers, not '%2'")
                       .arg(kPageCount - 1)
                       .arg(text));
     return *page;
