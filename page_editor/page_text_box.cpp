@@ -45,10 +45,14 @@ QString admitted(const QString& text) {
     return grave::withoutHeaderMarks(grave::cleanPageText(std::move(t)));
 }
 
-// Whether `text` may compose with what stands before it in the box: a
-// combining mark joins the letter before it in normalization form C.
+// Whether `text` may compose with what stands before it in the box: in
+// normalization form C a combining mark joins the letter before it, and a
+// Hangul vowel or final jamo the syllable before it. Plain letters, Cyrillic
+// included, never do, so typing them costs nothing more.
 bool mayCompose(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x300; });
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.isMark() || (c.unicode() >= 0x1160 && c.unicode() <= 0x11FF);
+    });
 }
 
 }  // namespace
