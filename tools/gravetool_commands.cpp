@@ -30,9 +30,8 @@ QCommandLineOption valueOption(const char* name, const char* description, const 
 
 QCommandLineOption pagesOption() {
     return valueOption("pages",
-                       "Only these pages, with text or not, by their headers in the text "
-                       "file (0-9,12; a # before a number is allowed): #2 is the page editor's "
-                       "page 3.",
+                       "Only these pages, with text or not: 0-9,12 or #2 (#2 is the editor's "
+                       "page 3).",
                        "LIST");
 }
 
@@ -140,14 +139,15 @@ std::vector<CommandSpec> makeCommandTable() {
               "and rewrite the text file, safely, changing nothing else in it.\n"),
          text("Break every line of TEXTFILE whose drawn pixels the text area cuts where the\n"
               "renderer cuts it: at the last space before the cut, or inside a word that\n"
-              "is too wide alone. The new lines keep the alignment marks (*, +, *+) of the\n"
-              "line they came from; a right-aligned line that loses only its last pixel\n"
-              "column ends in a space instead. Prints each change as TEXTFILE:LINE: page 3\n"
-              "(#2): (the page as the page editor counts it, and its header in the file)\n"
-              "and rewrites the file once, safely: every other byte, the byte-order mark\n"
-              "and the line breaks stay as they were. Works on the pages with text, or\n"
-              "those --pages names. Exit code 0 when nothing needed fitting, 1 when\n"
-              "something did.\n"),
+              "is too wide alone; each line is broken as the page editor's Alt+Q breaks a\n"
+              "paragraph of its text box. The new lines keep the alignment marks (*, +, *+)\n"
+              "of the line they came from; a right-aligned line that loses only its last\n"
+              "pixel column ends in a space instead. Prints each change as TEXTFILE:LINE:\n"
+              "page 3 (#2): ... (the page as the page editor counts it, with its header in\n"
+              "the file) and rewrites the file once, safely: every other byte, the\n"
+              "byte-order mark and the line breaks stay as they were. Works on the pages\n"
+              "with text, or those --pages names. Exit code 0 when nothing needed fitting,\n"
+              "1 when something did.\n"),
          pageTextOptions() + QList<QCommandLineOption>{QCommandLineOption(
                                  text("dry-run"), text("Print the changes and write nothing."))},
          0,
