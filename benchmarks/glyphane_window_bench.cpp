@@ -21,6 +21,8 @@
 
 #include "MainUnit.h"
 #include "bitmap32.h"
+#include "error.h"
+#include "file_io.h"
 #include "form_style.h"
 #include "page_archive.h"
 #include "page_findings_model.h"
@@ -247,16 +249,30 @@ void BM_GlyphanePageWrite(benchmark::State& state) {
                                        return m.kind != grave::ui::MessageKind::Error &&
                                               !m.text.contains(QStringLiteral("another program"));
                                    });
-    if (!clean || app.dialogs.unanswered != 0 ||
-        form.Document.UndoStack().count() != int(state.iterations()))
+    // The last write is the one to undo (the history keeps only the recent
+    // ones, so its length says nothing), and the file holds what the window
+    // last wrote.
+    const grave::PageDocument& document = form.Document;
+    const bool kept =
+        document.UndoStack().canUndo() &&
+        document.UndoStack().undoText() == QStringLiteral("write to page %1").arg(kFullPage + 1);
+    bool onDisk = false;
+    try {
+        onDisk = grave::readWholeFile(document.PixFileName()) == document.PixStream().Bytes();
+    } catch (const grave::Error&) {
+    }
+    if (!clean || app.dialogs.unanswered != 0 || !kept || !onDisk)
         state.SkipWithError("a page write asked, failed or was not kept for undo");
 }
 
-// What every page write ends in: the whole archive written safely, alone.
+// What every page write ends in: the whole archive written safely, alone,
+// without the lock, the read, the merge or the backup.
 void BM_GlyphanePageWriteBaselineArchiveSave(benchmark::State& state) {
     Glyphane app(state);
     if (!app) return;
-    for (auto _ : state) app.form->Document.SaveArchive();
+    const grave::PageDocument& document = app.form->Document;
+    for (auto _ : state)
+        grave::writeFileSafely(document.PixFileName(), document.PixStream().Bytes());
 }
 
 // The window built and destroyed: font, archive dialog, archive, first page

@@ -1,9 +1,11 @@
 // Page decode and encode beside a memcpy of the bytes each one produces (and,
-// for the encoder, of the colours it reads), and the safe archive save beside
-// a plain write of the same bytes.
+// for the encoder, of the colours it reads), the safe archive save beside a
+// plain write of the same bytes, and a locked, merged, backed-up page write
+// beside the safe save.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <cstring>
 #include <random>
@@ -12,6 +14,7 @@
 #include "bitmap32.h"
 #include "file_io.h"
 #include "page_archive.h"
+#include "page_archive_file.h"
 
 namespace {
 
@@ -96,6 +99,32 @@ void BM_ArchiveSave(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kPageArchiveSize);
 }
 
+// One page write as every writer of the archive makes it, beside
+// BM_ArchiveSave: the lock taken, the file read again, the page merged into
+// it, what the page held kept as a new backup TIM (written safely), the
+// archive written safely, the lock let go. Each iteration writes a state of
+// the page not written before, so each one keeps a backup.
+void BM_ArchivePageWrite(benchmark::State& state) {
+    const QString path = grave::bench::scratchPath(QStringLiteral("LOCKED.PIX"));
+    QDir(path + QStringLiteral(".backup")).removeRecursively();
+    randomArchive().Save(path);
+    PageArchiveFile file;
+    file.Open(path);
+    PageChange change{5, file.Known(5)};
+    quint32 n = 0;
+    for (auto _ : state) {
+        ++n;
+        std::memcpy(change.bytes.data() + kPagePaletteBytes, &n, sizeof n);
+        const PageWriteResult result = file.Write({change}, {});
+        if (!result.written() || result.newBackups != 1) {
+            state.SkipWithError("a page write did not write, or kept no backup");
+            break;
+        }
+    }
+    QDir(path + QStringLiteral(".backup")).removeRecursively();
+    state.SetBytesProcessed(state.iterations() * kPageArchiveSize);
+}
+
 void BM_ArchivePlainWrite(benchmark::State& state) {
     const PageArchive archive = randomArchive();
     QByteArray copy(archive.Bytes().size(), '\0');
@@ -126,6 +155,7 @@ BENCHMARK(BM_PageEncodeForeignColours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyEncodeOutput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyEncodeInput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchiveSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArchivePageWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchivePlainWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArchivePlainWriteSynced)->Unit(benchmark::kMicrosecond);
 

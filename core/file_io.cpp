@@ -378,4 +378,25 @@ void writeFileSafely(const QString& path, const char* data, qint64 size) {
     removeStaleTemporaries(folderName, prefix);
 }
 
+QString writeNewFile(const QString& stem, const QString& suffix, const QByteArray& data) {
+    for (int n = 1;; ++n) {
+        const QString path =
+            n == 1 ? stem + suffix : stem + QLatin1Char('-') + QString::number(n) + suffix;
+        const QByteArray name = QFile::encodeName(path);
+        const FileDescriptor claim(
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (claim.get() < 0) {
+            if (errno == EEXIST) continue;
+            throw Error(cannotCreateMessage(path, systemReason(errno)));
+        }
+        try {
+            writeFileSafely(path, data);
+        } catch (const Error&) {
+            ::unlink(name.constData());
+            throw;
+        }
+        return path;
+    }
+}
+
 }  // namespace grave

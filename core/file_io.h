@@ -28,6 +28,14 @@ QByteArray readWholeFile(const QString& path);
 void writeFileSafely(const QString& path, const QByteArray& data);
 void writeFileSafely(const QString& path, const char* data, qint64 size);
 
+// Writes `data` safely into a file no one had: `stem` + `suffix`, or else
+// `stem` + "-2" + `suffix`, "-3" and so on, the first name no file has. Each
+// name is claimed atomically (created with O_EXCL) before the bytes go in,
+// so two writers at the same moment never take one name and never replace
+// each other's file; a write that fails gives its name up again. Returns the
+// path written. Throws grave::Error as writeFileSafely does.
+QString writeNewFile(const QString& stem, const QString& suffix, const QByteArray& data);
+
 // Throws the grave::Error writeFileSafely would throw before writing a byte
 // to `path`: it is a folder, or it or its folder is read-only. Lets a
 // command refuse before it asks the user anything.

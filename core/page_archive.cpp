@@ -15,13 +15,8 @@ namespace grave {
 namespace {
 
 constexpr TColor32 kRgbMask = 0x00FFFFFF;
-// Decoded palette colours never have these bits set.
-constexpr TColor32 kLowBits = 0x00070707;
+constexpr TColor32 kLowBits = kPsxLowBits;
 constexpr quint8 kNoMatch = 0xFF;
-
-constexpr int psxKey(TColor32 c) {
-    return int(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <array>
+#include <cstddef>
 
 #include "color32.h"
 
@@ -44,6 +45,17 @@ using PagePalette = std::array<TColor32, 16>;
 constexpr TColor32 DecodePsxColor(quint16 value) {
     return Color32(std::uint8_t((value & 31) * 8), std::uint8_t(((value >> 5) & 31) * 8),
                    std::uint8_t(((value >> 10) & 31) * 8));
+}
+
+// The bits of a colour that no colour decoded from a PlayStation one has
+// set: the low three of every channel.
+constexpr TColor32 kPsxLowBits = 0x00070707;
+// The PlayStation colour of a 32-bit one whose kPsxLowBits are clear, as a
+// 15-bit number (red in bits 0-4, green 5-9, blue 10-14): the inverse of
+// DecodePsxColor, and the index of the tables that match colours to a
+// palette without a search.
+constexpr std::size_t psxKey(TColor32 c) {
+    return ((c >> 3) & 0x1F) | ((c >> 6) & 0x3E0) | ((c >> 9) & 0x7C00);
 }
 
 // Index of the palette entry with this red, green and blue (alpha is not

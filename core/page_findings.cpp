@@ -12,11 +12,6 @@ namespace {
 
 constexpr TColor32 kRgb = 0x00FFFFFF;
 
-// The 15 bits of a colour whose low three bits a channel are clear.
-std::size_t psxKey(TColor32 c) {
-    return ((c >> 3) & 0x1F) | ((c >> 6) & 0x3E0) | ((c >> 9) & 0x7C00);
-}
-
 bool inPalette(TColor32 colour, const PagePalette& palette) {
     for (const TColor32 entry : palette)
         if (((entry ^ colour) & kRgb) == 0) return true;
@@ -78,7 +73,7 @@ class MissTable {
     }
 
   private:
-    static constexpr TColor32 kLowBits = 0x00070707;
+    static constexpr TColor32 kLowBits = kPsxLowBits;
     const PagePalette& palette_;
     std::array<quint8, 1 << 15> missing_;
 };

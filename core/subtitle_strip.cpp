@@ -1,7 +1,10 @@
 #include "subtitle_strip.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <climits>
 
+#include "backup_folder.h"
 #include "bitmap32.h"
 #include "error.h"
 #include "file_io.h"
@@ -72,8 +75,21 @@ QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture) {
     return bytes;
 }
 
-void rewriteSubsFile(const TBitmap32& picture, const QString& fileName) {
-    writeFileSafely(fileName, replaceSubsRows(readWholeFile(fileName), picture));
+QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName) {
+    const QByteArray strip = readWholeFile(fileName);
+    const QByteArray bytes = replaceSubsRows(strip, picture);
+    QString kept;
+    if (bytes != strip) {
+        // Nothing is kept for a write that cannot happen.
+        checkWritable(fileName);
+        const QFileInfo info(fileName);
+        kept = keepBackup(fileName + QStringLiteral(".backup"), info.completeBaseName(),
+                          info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix(),
+                          strip, QDateTime::currentDateTime())
+                   .path;
+    }
+    writeFileSafely(fileName, bytes);
+    return kept;
 }
 
 QString wrongSubsSizeMessage(const TSubsSize& size) {

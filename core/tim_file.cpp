@@ -1,5 +1,7 @@
 #include "tim_file.h"
 
+#include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -49,13 +51,6 @@ void checkTimHoldsPalette(QByteArrayView tim, const QString& fileName) {
 
 }  // namespace
 
-void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName) {
-    checkTimHoldsPalette(tim, fileName);
-    archive.ReplacePaletteBytes(page,
-                                tim.sliced(kTimPaletteOffset, kTimPaletteEnd - kTimPaletteOffset));
-    if (tim.size() > kTimPixelOffset) archive.ReplacePixelBytes(page, tim.sliced(kTimPixelOffset));
-}
-
 void importTimIntoPage(QByteArray& pageBytes, QByteArrayView tim, const QString& fileName) {
     if (pageBytes.size() != kPageBytes)
         throw Error(
@@ -75,8 +70,6 @@ QString timFormProblems(QByteArrayView tim) {
     };
     const auto u32 = [&u16](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
     QStringList found;
-    if (tim.size() < kTimFileSize)
-        found << QStringLiteral("it holds %1 bytes, not 24640").arg(tim.size());
     if (tim.size() >= 4 && u32(0) != 0x10)
         found << QStringLiteral("its ID is 0x%1, not 0x10").arg(u32(0), 0, 16);
     if (tim.size() >= 8 && u32(4) != 8)
@@ -91,16 +84,20 @@ QString timFormProblems(QByteArrayView tim) {
 }
 
 QString timFormFinding(const QString& fileName, QByteArrayView tim) {
-    const QString problems = timFormProblems(tim);
-    if (problems.isEmpty()) return {};
-    return QStringLiteral(
-               "\"%1\" is not a 4-bit TIM with one 16-colour table and a 256 x 192 picture (%2)")
-        .arg(fileName, problems);
-}
-
-void importTimFile(PageArchive& archive, int page, const QString& fileName) {
-    const QByteArray tim = readWholeFile(fileName);
-    importTim(archive, page, tim, fileName);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString name = QFileInfo(fileName).fileName();
+    // Bytes after the picture are ignored, as other tools may pad the file.
+    if (tim.size() < kTimFileSize)
+        return QStringLiteral("%1 is not a page TIM: it is %2 %3 long, a page TIM is %4.")
+            .arg(name, english.toString(qint64(tim.size())),
+                 tim.size() == 1 ? QStringLiteral("byte") : QStringLiteral("bytes"),
+                 english.toString(kTimFileSize));
+    if (!timFormProblems(tim).isEmpty())
+        return QStringLiteral(
+                   "%1 is not a page TIM: its header does not describe a picture of 256 x 192 "
+                   "pixels in 16 colours.")
+            .arg(name);
+    return {};
 }
 
 }  // namespace grave

@@ -29,27 +29,30 @@ QByteArray encodeTim(const PageArchive& archive, int page);
 // Writes them to `fileName` safely. The archive is only read.
 void exportTimFile(const PageArchive& archive, int page, const QString& fileName);
 
-// Copies bytes 20 to 51 of `tim` into the page's palette and the bytes from
-// 64 on into its rows, at most 24,576 (anything after is ignored); a shorter
-// file replaces only the pixel bytes it holds. The header is not examined.
-// A file shorter than 52 bytes holds no whole palette and is refused before
-// anything is copied; `fileName` names it in the message. Does not save.
-void importTim(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName);
-// The same copy into page bytes of the form PageArchive::PageBytes gives
-// (kPageBytes long: palette, then the rows one after another).
+// Copies bytes 20 to 51 of `tim` into the palette of `pageBytes`, page bytes
+// of the form PageArchive::PageBytes gives (kPageBytes long: palette, then
+// the rows one after another), and the bytes from 64 on into its rows, at
+// most 24,576 (anything after is ignored); a shorter file replaces only the
+// pixel bytes it holds. The header is not examined. A file shorter than 52
+// bytes holds no whole palette and is refused before anything is copied;
+// `fileName` names it in the message. The one TIM import: the page editor,
+// gravetool and the fuzzer all go through it.
 void importTimIntoPage(QByteArray& pageBytes, QByteArrayView tim, const QString& fileName);
-// What makes `tim` other than the file encodeTim writes in form: not 24,640
-// bytes long, another ID or flags, a colour table other than 16 x 1, an image
-// block other than 64 x 192. Empty when it is in that form. Import copies the
-// bytes whatever this says, since other tools write other headers.
+// What makes the header of `tim` other than the one encodeTim writes:
+// another ID or flags, a colour table other than 16 x 1, an image block
+// other than 64 x 192 (each named with the value found). Only the fields the
+// file is long enough to hold are looked at, and its length is not: a file
+// cut short after a page's header has no problem here. Empty when there is
+// none.
 QString timFormProblems(QByteArrayView tim);
-// "\"<fileName>\" is not a 4-bit TIM with one 16-colour table and a 256 x 192
-// picture (<problems>)" when timFormProblems finds any, else empty: the one
-// wording of that finding, which gravetool ends with a warning and the
-// page editor with a question.
+// Why `tim` is not a page TIM, in plain words, or empty when it is one:
+// "x.tim is not a page TIM: it is 1,000 bytes long, a page TIM is 24,640."
+// for a file cut short, else a sentence on its header when timFormProblems
+// finds any. A longer file with a page's header is a page TIM: the bytes
+// after the picture are ignored. `fileName` is named without its folder. The one
+// wording of that finding, which the page editor asks about and gravetool
+// warns of; import copies the bytes whatever it says, since other tools
+// write other headers.
 QString timFormFinding(const QString& fileName, QByteArrayView tim);
-
-// Reads `fileName` whole, then imports it as above. Does not save.
-void importTimFile(PageArchive& archive, int page, const QString& fileName);
 
 }  // namespace grave

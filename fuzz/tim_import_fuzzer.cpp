@@ -1,6 +1,9 @@
-// Importing arbitrary bytes as a TIM file into a page.
+// Importing arbitrary bytes as a TIM file into a page, through the import
+// the page editor and gravetool use, and the finding that asks about it.
 #include <QByteArray>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "error.h"
 #include "fuzz_support.h"
@@ -9,20 +12,33 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static const QByteArray blank(grave::kPageArchiveSize + 7, '\x5A');
-    static grave::PageArchive archive = grave::PageArchive::FromBytes(blank);
-    const int page = data[0] % grave::kPageCount;
+    static const QByteArray blank(grave::kPageBytes, '\x5A');
     const QByteArray tim = grave::fuzz::bytes(data + 1, size - 1);
-    const QByteArray palette = archive.PaletteBytes(page), pixels = archive.PixelBytes(page);
+    QByteArray page = blank;
     try {
-        grave::importTim(archive, page, tim, QStringLiteral("input.tim"));
+        grave::importTimIntoPage(page, tim, QStringLiteral("input.tim"));
     } catch (const grave::Error&) {
         // Refused, so nothing may have changed.
-        if (archive.PaletteBytes(page) != palette || archive.PixelBytes(page) != pixels)
-            __builtin_trap();
+        if (page != blank) __builtin_trap();
+        return 0;
     }
-    // Nothing outside the page's palette and rows may change.
-    if (!grave::fuzz::sameOutsidePage(blank, archive.Bytes(), page, true)) __builtin_trap();
-    grave::fuzz::restorePage(archive, blank, page);
+    if (page.size() != grave::kPageBytes) __builtin_trap();
+    // The palette is bytes 20 to 51 of the file, the rows what follows 64.
+    if (std::memcmp(page.constData(), tim.constData() + grave::kTimPaletteOffset,
+                    grave::kPagePaletteBytes) != 0)
+        __builtin_trap();
+    const qsizetype pixels =
+        tim.size() > grave::kTimPixelOffset
+            ? std::min<qsizetype>(tim.size() - grave::kTimPixelOffset, grave::kPagePixelBytes)
+            : 0;
+    if (std::memcmp(page.constData() + grave::kPagePaletteBytes,
+                    tim.constData() + grave::kTimPixelOffset, size_t(pixels)) != 0 ||
+        std::memcmp(page.constData() + grave::kPagePaletteBytes + pixels,
+                    blank.constData() + grave::kPagePaletteBytes + pixels,
+                    size_t(grave::kPagePixelBytes - pixels)) != 0)
+        __builtin_trap();
+    // A file cut short is always asked about.
+    const QString finding = grave::timFormFinding(QStringLiteral("input.tim"), tim);
+    if (tim.size() < grave::kTimFileSize && finding.isEmpty()) __builtin_trap();
     return 0;
 }

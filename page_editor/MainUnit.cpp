@@ -125,6 +125,8 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     PreviewBox = makePaintBox(this, 8, 31);
     Button5 = makeButton(this, "Save BMP", 428, 488, 92);
     SrcFileBox = makePaintBox(this, 560, 31);
+    // A click on the archive's page makes Ctrl+Z there the archive's undo.
+    SrcFileBox->setFocusPolicy(Qt::ClickFocus);
     Button7 = makeButton(this, "Export BMP", 968, 447, 105);
     Button8 = makeButton(this, "Export TIM", 857, 447, 105);
     ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
@@ -451,12 +453,7 @@ void TMainForm::Button2Click() {
 }
 
 void TMainForm::Button3Click() {
-    if (!grave::ui::confirm(this, pageWriteQuestion())) return;
-    const int page = Document.CurrentPage();
-    const grave::PageWriteResult result = writeAsking([&](const grave::PageWriteAnswers& answers) {
-        return ImportFile(Document.PageImage(), page, answers);
-    });
-    if (result.written()) showPaletteMisses(result.misses);
+    writePicture(Document.PageImage());
 }
 
 void TMainForm::Button4Click() {
@@ -476,13 +473,25 @@ void TMainForm::Button5Click() {
 }
 
 void TMainForm::Button6Click() {
-    if (!grave::ui::confirm(this, kOverwriteGameFile)) return;
+    // The picture first, so that the question can say what it would lose.
     if (!OpenDialog2.Execute(this)) return;
     TBitmap32 bitmap;
     bitmap.LoadFromFile(OpenDialog2.FileName);
-    const int page = Document.CurrentPage();
-    const grave::PageWriteResult result = writeAsking(
-        [&](const grave::PageWriteAnswers& answers) { return ImportFile(bitmap, page, answers); });
+    if (!grave::fitsPage(bitmap)) {
+        grave::ui::showMessage(this, grave::wrongPageSizeMessage());
+        return;
+    }
+    writePicture(bitmap);
+}
+
+void TMainForm::writePicture(const TBitmap32& picture) {
+    // Encoded once, with the palette the file holds for the page now: the
+    // question counts what this very write will turn into colour 0.
+    const grave::PageChange change = Document.EncodePicture(picture, Document.CurrentPage());
+    if (!grave::ui::confirm(this, grave::pageWriteQuestion(change.misses))) return;
+    const grave::PageWriteResult result = writeAsking([&](const grave::PageWriteAnswers& answers) {
+        return Document.WritePages({change}, answers);
+    });
     if (result.written()) showPaletteMisses(result.misses);
 }
 
@@ -505,11 +514,40 @@ void TMainForm::Button9Click() {
 }
 
 void TMainForm::UndoWriteClick() {
-    writeAsking([this](const grave::PageWriteAnswers& answers) { return Document.Undo(answers); });
+    stepHistory(true);
 }
 
 void TMainForm::RedoWriteClick() {
-    writeAsking([this](const grave::PageWriteAnswers& answers) { return Document.Redo(answers); });
+    stepHistory(false);
+}
+
+void TMainForm::stepHistory(bool undo) {
+    const int page = undo ? Document.UndoPage() : Document.RedoPage();
+    if (page < 0) return;
+    StatusLine->clear();
+    // The translator sees the page the step changes, whichever was on show.
+    goToPage(page);
+    const grave::PageWriteResult result =
+        writeAsking([this, undo](const grave::PageWriteAnswers& answers) {
+            return undo ? Document.Undo(answers) : Document.Redo(answers);
+        });
+    if (result.written()) StatusLine->setText(result.message);
+}
+
+void TMainForm::goToPage(int page) {
+    if (page == Document.CurrentPage()) return;
+    {
+        const QSignalBlocker blocker(ScrollBar1);
+        ScrollBar1->setValue(page);
+    }
+    // The same page change as the bar's own, run here so that a failed one
+    // stops the step.
+    try {
+        ScrollBar1Change();
+    } catch (...) {
+        pageChangeFailed();
+        throw;
+    }
 }
 
 void TMainForm::MakeFileImage(const QStringList& TextSrc) {
@@ -561,47 +599,39 @@ grave::PageWriteResult TMainForm::writeAsking(
     const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write) {
     using grave::PageWriteStatus;
     const int current = Document.CurrentPage();
-    grave::PageWriteAnswers answers;
-    for (;;) {
-        grave::PageWriteResult result;
-        try {
-            result = write(answers);
-        } catch (const grave::Error&) {
-            // The archive in memory is the file again; so is the screen.
-            LoadFileFromSrc(current);
-            throw;
-        }
-        switch (result.status) {
-            case PageWriteStatus::ForeignTim:
-                if (!grave::ui::confirm(this,
-                                        result.message + QStringLiteral("; import it anyway?")))
-                    return result;
-                answers.importForeignTim = true;
-                continue;
-            case PageWriteStatus::ChangedOnDisk:
-                if (grave::ui::confirm(
-                        this, grave::changedOnDiskQuestion(result.page, Document.PixFileName()))) {
-                    answers.overwriteChanged = true;
-                    continue;
-                }
-                // The archive in memory now holds the page as the file does.
-                if (result.page == current) LoadFileFromSrc(current);
-                return result;
-            case PageWriteStatus::WrongImageSize:
-                grave::ui::showMessage(this, grave::wrongPageSizeMessage());
-                return result;
-            case PageWriteStatus::ArchiveRefused:
-                grave::ui::showError(this, result.message);
-                return result;
-            case PageWriteStatus::Written:
-                // A page other than the one on show was written by an undo
-                // or redo; the page on show stays.
-                if (result.page == current) LoadFileFromSrc(current);
-                return result;
-            case PageWriteStatus::NothingToDo:
-                return result;
-        }
+    grave::PageWriteResult result;
+    try {
+        result = grave::writeAsking(
+            write, Document.PixFileName(),
+            [this](const grave::PageWriteResult& asked, const QString& question) {
+                // A foreign file is more likely a mistake than a tool's header.
+                return asked.status == PageWriteStatus::ForeignTim
+                           ? grave::ui::confirmDefaultNo(this, question)
+                           : grave::ui::confirm(this, question);
+            });
+    } catch (const grave::Error&) {
+        // The archive in memory is the file again; so is the screen.
+        LoadFileFromSrc(current);
+        throw;
     }
+    switch (result.status) {
+        case PageWriteStatus::WrongImageSize:
+            grave::ui::showMessage(this, grave::wrongPageSizeMessage());
+            break;
+        case PageWriteStatus::ArchiveRefused:
+        case PageWriteStatus::Locked:
+            grave::ui::showError(this, grave::pageWriteRefusal(result, Document.PixFileName()));
+            break;
+        case PageWriteStatus::ChangedOnDisk:
+        case PageWriteStatus::Written:
+            // The archive in memory now holds the page as the file does.
+            if (result.page == current) LoadFileFromSrc(current);
+            break;
+        case PageWriteStatus::ForeignTim:
+        case PageWriteStatus::NothingToDo:
+            break;
+    }
+    return result;
 }
 
 void TMainForm::updateUndoActions() {
@@ -612,12 +642,6 @@ void TMainForm::updateUndoActions() {
                                              : QStringLiteral("Undo page write"));
     RedoWriteAction->setText(stack.canRedo() ? QStringLiteral("Redo ") + stack.redoText()
                                              : QStringLiteral("Redo page write"));
-}
-
-QString TMainForm::pageWriteQuestion() const {
-    // Counted against the palette the write itself matches colours with.
-    return grave::pageWriteQuestion(grave::countPaletteMisses(
-        Document.PageImage(), Document.PixStream().Palette(Document.CurrentPage())));
 }
 
 void TMainForm::setUpFindings() {
@@ -635,6 +659,8 @@ void TMainForm::setUpFindings() {
     connect(FindingsList, &QListView::clicked, this, click);
     connect(FindingsList, &QListView::activated, this, click);
     TextMarks = new PageTextMarks(Memo1);
+    StatusLine = new QLabel(this);
+    StatusLine->setGeometry(560, 624, 480, 25);
 }
 
 void TMainForm::setUpKeys() {

@@ -62,6 +62,8 @@ class TMainForm : public QWidget {
     // What the page on show loses, below the archive page's buttons; a
     // click puts the text box's cursor on the finding's line.
     QListView* FindingsList;
+    // One line on what the last undo or redo did ("Undid the write to page 1").
+    QLabel* StatusLine;
     PageFindingsModel* Findings;
     PageTextMarks* TextMarks;
 
@@ -123,7 +125,8 @@ class TMainForm : public QWidget {
     void Button8Click();
     void Button9Click();
     // The last page write undone or redone (Ctrl+Z and Ctrl+Shift+Z outside
-    // the text box, and SrcFileBox's menu).
+    // the text box, and SrcFileBox's menu), on its page: the window goes
+    // there first, as the bar would, and StatusLine says what was done.
     void UndoWriteClick();
     void RedoWriteClick();
     // Replaces each paragraph of the text box (its text between hard line
@@ -166,13 +169,17 @@ class TMainForm : public QWidget {
     void showMemoLines(const QStringList& lines);
     void memoTextChanged();
     void showPaletteMisses(qint64 count);
-    // Runs a page write, asks what its outcome asks and runs it again with
-    // the answer, then shows the page as the archive holds it.
+    // Runs a page write through the answer loop (grave::writeAsking), shows
+    // a refusal, then shows the page as the archive holds it.
     grave::PageWriteResult writeAsking(
         const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write);
     void updateUndoActions();
-    // ">"'s question, with how many pixels the write would turn into colour 0.
-    QString pageWriteQuestion() const;
+    // ">" and Import BMP: asks with how many pixels the write would turn
+    // into colour 0, then writes the picture into the page on show.
+    void writePicture(const TBitmap32& picture);
+    void stepHistory(bool undo);
+    // A page change to `page`, as the bar makes it.
+    void goToPage(int page);
     void setUpFindings();
     void setUpKeys();
     // The findings and marks for the text box's `lines` against the page

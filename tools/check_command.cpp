@@ -37,7 +37,7 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         document.RenderText(scanned.pageText(page));
         const Finding palette =
             paletteMissFinding(page, std::max(scanned.headerLines[std::size_t(page)], 1),
-                               document.EncodeImage(document.PageImage(), page));
+                               document.EncodePicture(document.PageImage(), page).misses);
         if (!palette.message.isEmpty()) findings.push_back(palette);
     }
 

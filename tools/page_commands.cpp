@@ -2,6 +2,7 @@
 // from TIM files and pictures, on the same core code as the page editor.
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 #include "bitmap32.h"
 #include "bmp_file.h"
@@ -94,35 +95,44 @@ int pageImportCommand(const CommandLine& line, QTextStream& out, QTextStream& er
     PageDocument document;
     document.OpenArchive(archivePath);
 
-    PageWriteResult result;
     const bool tim = QFileInfo(in).suffix().compare(QLatin1String("tim"), Qt::CaseInsensitive) == 0;
-    if (tim) {
-        // Other tools write other headers, so the bytes are copied all the
-        // same; but a file of another kind should not go in without a word.
-        result = document.ImportTim(in, page);
-        if (result.status == PageWriteStatus::ForeignTim) {
-            err << "gravetool: warning: " << result.message
-                << "; its bytes are copied as they stand\n";
-            err.flush();
-            PageWriteAnswers answers;
-            answers.importForeignTim = true;
-            result = document.ImportTim(in, page, answers);
-        }
-    } else {
-        result = document.ImportImage(loadBitmapFile(in), page);
-        if (result.status == PageWriteStatus::WrongImageSize)
+    std::optional<PageChange> picture;
+    if (!tim) {
+        const TBitmap32 image = loadBitmapFile(in);
+        if (!fitsPage(image))
             throw Error(
                 QStringLiteral("The picture \"%1\" is %2 x %3 pixels, but a page is %4 x %5")
                     .arg(in)
-                    .arg(result.width)
-                    .arg(result.height)
+                    .arg(image.Width())
+                    .arg(image.Height())
                     .arg(kPageWidth)
                     .arg(kPageHeight));
+        picture = document.EncodePicture(image, page);
     }
+    // The page editor's answer loop, answered without a person: other tools
+    // write other TIM headers, so such a file's bytes are copied all the same
+    // after a warning in the question's words; a page another program
+    // changed meanwhile is never overwritten.
+    const PageWriteResult result = writeAsking(
+        [&](const PageWriteAnswers& answers) {
+            return tim ? document.ImportTim(in, page, answers)
+                       : document.WritePages({*picture}, answers);
+        },
+        archivePath,
+        [&err](const PageWriteResult& asked, const QString&) {
+            if (asked.status != PageWriteStatus::ForeignTim) return false;
+            err << "gravetool: warning: " << asked.message
+                << " Its bytes are copied as they stand.\n";
+            err.flush();
+            return true;
+        });
     if (!result.written()) throw Error(pageWriteRefusal(result, archivePath));
     out << "Imported " << in << " into " << pageName(page) << " of " << archivePath << "\n";
-    out << "What the page held before is kept in " << result.backups.join(QStringLiteral(", "))
-        << "\n";
+    if (result.backups.isEmpty())
+        out << "The page held the same already\n";
+    else
+        out << "What the page held before is kept in " << result.backups.join(QStringLiteral(", "))
+            << "\n";
     if (!tim)
         out << "Pixels with a colour not in the page's palette (written as index 0): "
             << result.misses << "\n";

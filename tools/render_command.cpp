@@ -51,9 +51,9 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
         document.ClearPageImage();
         document.RenderText(lines);
         // With --out the page is still encoded, for the count.
-        QByteArray bytes;
-        const qint64 misses = document.EncodePageImage(document.PageImage(), page, bytes);
-        changes.push_back({page, std::move(bytes)});
+        PageChange change = document.EncodePicture(document.PageImage(), page);
+        const qint64 misses = change.misses;
+        changes.push_back(std::move(change));
         for (Finding& f : checkPageLines(page, scanned.pages[std::size_t(page)], document.Font()))
             findings.push_back(std::move(f));
         const Finding palette =
@@ -108,8 +108,12 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
         // backup of every page it replaces.
         const PageWriteResult result = document.WritePages(std::move(changes));
         if (!result.written()) throw Error(pageWriteRefusal(result, archivePath));
-        out << "Wrote " << pagesText << " into " << archivePath
-            << "; what they held before is kept in " << document.BackupFolder() << "\n";
+        out << "Wrote " << pagesText << " into " << archivePath;
+        if (result.backups.isEmpty())
+            out << "; the pages held the same already";
+        else
+            out << "; what they held before is kept in " << document.BackupFolder();
+        out << "\n";
     }
     return 0;
 }

@@ -9,16 +9,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <thread>
+#include <vector>
 
+#include "backup_folder.h"
 #include "error.h"
 #include "test_support.h"
 #include "write_faults.h"
@@ -495,6 +500,73 @@ TEST(StaleTemporaryTest, ATargetAtTheNameLimitFindsItsOwnTemporaries) {
     grave::writeFileSafely(path, QByteArray("new"));
     EXPECT_FALSE(QFile::exists(own));
     EXPECT_TRUE(QFile::exists(other));
+}
+
+// Backups and kept copies are written under names claimed atomically: many
+// writers of one name at the same moment each keep a file of their own.
+TEST(WriteNewFileTest, WritersOfOneNameAtOnceEachKeepTheirOwnFile) {
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("page-03-20261216-130000"));
+    constexpr int kWriters = 8;
+    std::vector<QString> paths(kWriters);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i)
+        threads.emplace_back([&, i] {
+            paths[std::size_t(i)] = grave::writeNewFile(stem, QStringLiteral(".tim"),
+                                                        QByteArray(1000 + i, char('a' + i)));
+        });
+    for (std::thread& t : threads) t.join();
+    QSet<QString> distinct(paths.begin(), paths.end());
+    EXPECT_EQ(distinct.size(), kWriters);
+    for (int i = 0; i < kWriters; ++i)
+        EXPECT_EQ(grave::test::readBytes(paths[std::size_t(i)]),
+                  QByteArray(1000 + i, char('a' + i)));
+    EXPECT_TRUE(distinct.contains(stem + QStringLiteral(".tim")));
+    EXPECT_TRUE(distinct.contains(stem + QStringLiteral("-8.tim")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), kWriters);
+}
+
+TEST(WriteNewFileTest, NeverReplacesAFileAndGivesUpItsNameWhenTheWriteFails) {
+    QTemporaryDir dir;
+    const QString stem = dir.filePath(QStringLiteral("text.unreadable-20261216-130000"));
+    grave::test::writeBytes(stem + QStringLiteral(".txt"), "first");
+    EXPECT_EQ(grave::writeNewFile(stem, QStringLiteral(".txt"), "second"),
+              stem + QStringLiteral("-2.txt"));
+    EXPECT_EQ(grave::test::readBytes(stem + QStringLiteral(".txt")), QByteArray("first"));
+
+    const QString folder = dir.filePath(QStringLiteral("ro"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    grave::test::makeReadOnly(folder);
+    EXPECT_THROW(grave::writeNewFile(folder + QStringLiteral("/x"), QStringLiteral(".tim"), "x"),
+                 grave::Error);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(KeepBackupTest, KeepsAStateOnceAndNamesTheCopyThatHoldsIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("S.RGB.backup"));
+    const QDateTime noon(QDate(2026, 12, 16), QTime(12, 0, 0));
+    const grave::KeptBackup a =
+        grave::keepBackup(folder, QStringLiteral("S"), QStringLiteral(".RGB"), "aaa", noon);
+    EXPECT_TRUE(a.added);
+    EXPECT_EQ(a.path, folder + QStringLiteral("/S-20261216-120000.RGB"));
+    // The same second, other bytes: a second name.
+    const grave::KeptBackup b =
+        grave::keepBackup(folder, QStringLiteral("S"), QStringLiteral(".RGB"), "bbb", noon);
+    EXPECT_TRUE(b.added);
+    EXPECT_EQ(b.path, folder + QStringLiteral("/S-20261216-120000-2.RGB"));
+    // Bytes already kept, newest or not, are not kept again.
+    for (const QByteArray& bytes : {QByteArray("aaa"), QByteArray("bbb")}) {
+        const grave::KeptBackup again = grave::keepBackup(
+            folder, QStringLiteral("S"), QStringLiteral(".RGB"), bytes, noon.addSecs(5));
+        EXPECT_FALSE(again.added);
+        EXPECT_EQ(grave::test::readBytes(again.path), bytes);
+    }
+    // Another prefix's copies are not this one's.
+    EXPECT_TRUE(
+        grave::keepBackup(folder, QStringLiteral("T"), QStringLiteral(".RGB"), "aaa", noon).added);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
 }
 
 }  // namespace

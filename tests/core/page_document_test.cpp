@@ -37,7 +37,7 @@ TEST_F(PageDocumentTest, StartsBlackOnPageZeroWithNoArchive) {
     for (std::size_t i = 0; i < document.PageImage().PixelCount(); ++i)
         ASSERT_EQ(document.PageImage().Bits()[i], clBlack32);
     EXPECT_THROW(document.SetCurrentPage(92), Error);
-    EXPECT_THROW(document.SaveArchive(), Error);
+    EXPECT_THROW(document.WritePages({{0, QByteArray(kPageBytes, 0)}}), Error);
 }
 
 TEST_F(PageDocumentTest, FailedOpenKeepsTheArchiveAlreadyOpen) {

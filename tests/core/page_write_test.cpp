@@ -2,18 +2,28 @@
 // stands, each one backed up as a TIM first, undoable, and never leaving
 // memory and file apart.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "bmp_file.h"
 #include "error.h"
 #include "page_archive_fixture.h"
 #include "page_document.h"
+#include "page_findings.h"
 #include "test_support.h"
 #include "tim_file.h"
 
@@ -47,6 +57,13 @@ class PageWriteTest : public ::testing::Test {
         archive.ReplacePageBytes(page, pageBytes);
         return archive.Bytes();
     }
+    static TBitmap32 upsideDown(const TBitmap32& image) {
+        TBitmap32 flipped(image.Width(), image.Height());
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                flipped.SetPixel(x, image.Height() - 1 - y, image.Pixel(x, y));
+        return flipped;
+    }
     static QByteArray pageBytes(const QByteArray& bytes, int page) {
         return PageArchive::FromBytes(bytes).PageBytes(page);
     }
@@ -67,8 +84,7 @@ TEST_F(PageWriteTest, AnotherWritersPageSurvivesAWriteOfAnotherPage) {
 
     const PageWriteResult result = document.ImportImage(pageOf(original, 30), 8);
     ASSERT_TRUE(result.written());
-    QByteArray mine;
-    document.EncodePageImage(pageOf(original, 30), 8, mine);
+    const QByteArray mine = document.EncodePicture(pageOf(original, 30), 8).bytes;
     EXPECT_TRUE(onDisk() == withPage(afterSecond, 8, mine));
     EXPECT_TRUE(document.PixStream().Bytes() == onDisk());
 }
@@ -79,7 +95,8 @@ TEST_F(PageWriteTest, APageChangedOnDiskIsAskedAboutAndOnlyOverwrittenWhenAllowe
     ASSERT_TRUE(second.ImportImage(pageOf(original, 40), 8).written());
     const QByteArray afterSecond = onDisk();
 
-    const TBitmap32 picture = pageOf(original, 30);
+    // The page's own colours, so that the write changes what the other wrote.
+    const TBitmap32 picture = pageOf(original, 8);
     PageWriteResult result = document.ImportImage(picture, 8);
     EXPECT_EQ(result.status, PageWriteStatus::ChangedOnDisk);
     EXPECT_EQ(result.page, 8);
@@ -135,7 +152,8 @@ TEST_F(PageWriteTest, APictureNotOfPageSizeIsRefusedWithItsSize) {
 }
 
 // Every kind of page write keeps, before it writes, exactly what Export TIM
-// would have written for the page it replaces.
+// would have written for the page it replaces, or names the backup that
+// holds it already.
 struct BackupCase {
     const char* name;
     std::function<PageWriteResult(PageWriteTest&, PageDocument&)> write;
@@ -145,8 +163,9 @@ class PageWriteBackupTest : public PageWriteTest,
                             public ::testing::WithParamInterface<BackupCase> {};
 
 TEST_P(PageWriteBackupTest, KeepsThePageAsExportTimWouldWriteIt) {
-    // Undo and redo need a write to step over; it is on page 7 like the rest.
-    ASSERT_TRUE(document.ImportImage(pageOf(original, 50), 7).written());
+    // Undo and redo need a write to step over; it is on page 7 like the rest,
+    // in the page's own colours, upside down: a state every case changes.
+    ASSERT_TRUE(document.ImportImage(upsideDown(pageOf(original, 7)), 7).written());
     if (QString::fromLatin1(GetParam().name) == QLatin1String("Redo")) {
         ASSERT_TRUE(document.Undo().written());
     }
@@ -165,10 +184,13 @@ TEST_P(PageWriteBackupTest, KeepsThePageAsExportTimWouldWriteIt) {
                     .hasMatch())
         << backup.fileName().toStdString();
     EXPECT_TRUE(readBytes(backup.filePath()) == encodeTim(PageArchive::FromBytes(before), 7));
-    // Earlier backups are all still there.
+    // Earlier backups are all still there. A redo replaces the page the
+    // first write kept already: that backup is the one named.
     const QStringList now = QDir(document.BackupFolder()).entryList(QDir::Files);
     for (const QString& name : earlier) EXPECT_TRUE(now.contains(name)) << name.toStdString();
-    EXPECT_EQ(now.size(), earlier.size() + 1);
+    const int added = QString::fromLatin1(GetParam().name) == QLatin1String("Redo") ? 0 : 1;
+    EXPECT_EQ(result.newBackups, added);
+    EXPECT_EQ(now.size(), earlier.size() + added);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,9 +309,8 @@ TEST_F(PageWriteTest, ACutShortTimIsAskedAboutAndThenCopiedAsFarAsItGoes) {
     PageWriteResult result = document.ImportTim(timPath, 6);
     EXPECT_EQ(result.status, PageWriteStatus::ForeignTim);
     EXPECT_EQ(result.message,
-              QStringLiteral("\"%1\" is not a 4-bit TIM with one 16-colour table and a 256 x 192 "
-                             "picture (it holds 100 bytes, not 24640)")
-                  .arg(timPath));
+              QStringLiteral("short.tim is not a page TIM: it is 100 bytes long, a page TIM is "
+                             "24,640."));
     EXPECT_TRUE(onDisk() == original);
 
     PageWriteAnswers yes;
@@ -300,5 +321,264 @@ TEST_F(PageWriteTest, ACutShortTimIsAskedAboutAndThenCopiedAsFarAsItGoes) {
     page.replace(32, 36, tim.mid(64));
     EXPECT_TRUE(onDisk() == withPage(original, 6, page));
 }
+
+namespace more {
+
+using namespace grave;
+using grave::test::readBytes;
+using grave::test::writeBytes;
+
+class PageWriteLockTest : public PageWriteTest {
+  protected:
+    QString lockName() const { return archivePath + QStringLiteral(".lock"); }
+    QStringList backups() const {
+        return QDir(document.BackupFolder()).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(PageWriteLockTest, AWriterThatFindsTheLockHeldSaysWhoHoldsItAndWritesNothing) {
+    ASSERT_TRUE(document.ImportImage(pageOf(original, 20), 3).written());
+    const QByteArray file = onDisk();
+    QLockFile held(lockName());
+    ASSERT_TRUE(held.tryLock(0));
+    document.SetLockWait(std::chrono::milliseconds(50));
+    const QString holder = QStringLiteral("ZERAD.PIX is being written by %1, process %2")
+                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                               .arg(QCoreApplication::applicationPid());
+
+    struct Step {
+        const char* name;
+        std::function<PageWriteResult()> run;
+    };
+    const Step steps[] = {
+        {"Picture", [&] { return document.ImportImage(pageOf(original, 40), 3); }},
+        {"Undo", [&] { return document.Undo(); }},
+        {"Pages",
+         [&] { return document.WritePages({document.EncodePicture(pageOf(original, 41), 9)}); }},
+    };
+    for (const Step& step : steps) {
+        const PageWriteResult result = step.run();
+        EXPECT_EQ(result.status, PageWriteStatus::Locked) << step.name;
+        EXPECT_EQ(result.message, holder) << step.name;
+        EXPECT_EQ(pageWriteRefusal(result, archivePath),
+                  holder + QStringLiteral("; nothing was written"));
+        EXPECT_TRUE(onDisk() == file) << step.name;
+        EXPECT_EQ(backups().size(), 1) << step.name;
+        // The history stays where it was.
+        EXPECT_EQ(document.UndoStack().count(), 1) << step.name;
+        EXPECT_EQ(document.UndoStack().index(), 1) << step.name;
+    }
+    held.unlock();
+    EXPECT_TRUE(document.Undo().written());
+    EXPECT_FALSE(QFileInfo::exists(lockName()));
+}
+
+TEST_F(PageWriteLockTest, ALockWhoseProcessIsGoneIsTakenOver) {
+    // A writer that died holding the lock: its process no longer exists.
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    {
+        QLockFile mine(lockName());
+        ASSERT_TRUE(mine.tryLock(0));
+        qint64 pid = 0;
+        QString host, app;
+        ASSERT_TRUE(mine.getLockInfo(&pid, &host, &app));
+        QFile file(lockName());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray content = file.readAll();
+        file.close();
+        content.replace(0, content.indexOf('\n'), QByteArray::number(qint64(child)));
+        mine.unlock();
+        writeBytes(lockName(), content);
+    }
+    ASSERT_TRUE(QFileInfo::exists(lockName()));
+    document.SetLockWait(std::chrono::milliseconds(2000));
+    const PageWriteResult result = document.ImportImage(pageOf(original, 20), 3);
+    EXPECT_TRUE(result.written()) << result.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lockName()));
+}
+
+// Two writers at once, each in a thread with a document of its own, each
+// writing its own page again and again. Each write merges into the file as
+// the other left it: a page the other overwrote with what it had read would
+// show at this writer's next write as changed by another program.
+TEST_F(PageWriteLockTest, TwoWritersAtOnceNeverLoseEachOthersPages) {
+    constexpr int kWrites = 12;
+    const auto writer = [this](int page, int from, std::atomic<int>& written,
+                               std::vector<QString>& problems) {
+        PageDocument mine;
+        mine.OpenArchive(archivePath);
+        for (int i = 0; i < kWrites; ++i) {
+            const PageWriteResult result = mine.ImportImage(pageOf(original, from + i), page);
+            if (result.written())
+                ++written;
+            else
+                problems.push_back(QStringLiteral("page %1, write %2: status %3 %4")
+                                       .arg(page)
+                                       .arg(i)
+                                       .arg(int(result.status))
+                                       .arg(result.message));
+        }
+    };
+    std::atomic<int> written9{0}, written21{0};
+    std::vector<QString> problems9, problems21;
+    std::thread first(writer, 9, 30, std::ref(written9), std::ref(problems9));
+    std::thread second(writer, 21, 50, std::ref(written21), std::ref(problems21));
+    first.join();
+    second.join();
+    for (const QString& p : problems9) ADD_FAILURE() << p.toStdString();
+    for (const QString& p : problems21) ADD_FAILURE() << p.toStdString();
+    EXPECT_EQ(written9, kWrites);
+    EXPECT_EQ(written21, kWrites);
+    PageDocument check;
+    check.OpenArchive(archivePath);
+    EXPECT_TRUE(pageBytes(onDisk(), 9) ==
+                check.EncodePicture(pageOf(original, 30 + kWrites - 1), 9).bytes);
+    EXPECT_TRUE(pageBytes(onDisk(), 21) ==
+                check.EncodePicture(pageOf(original, 50 + kWrites - 1), 21).bytes);
+    // Every other page is as it was.
+    for (int page = 0; page < kPageCount; ++page)
+        if (page != 9 && page != 21)
+            EXPECT_TRUE(pageBytes(onDisk(), page) == pageBytes(original, page)) << page;
+}
+
+TEST_F(PageWriteLockTest, AStateOfAPageIsKeptOnceHoweverOftenItComesBack) {
+    const TBitmap32 picture = pageOf(original, 20);
+    // The same write again and again: the first keeps the original page, the
+    // others replace the page with itself, keep nothing and are not undone.
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(document.ImportImage(picture, 3).written());
+    EXPECT_EQ(backups().size(), 1);
+    EXPECT_EQ(document.UndoStack().count(), 1);
+    // Undo keeps what the write wrote, redo finds what it replaces kept
+    // already, and so on.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(document.Undo().written());
+        ASSERT_TRUE(document.Redo().written());
+    }
+    const QStringList kept = backups();
+    ASSERT_EQ(kept.size(), 2);
+    const QDir folder(document.BackupFolder());
+    QSet<QByteArray> contents;
+    for (const QString& name : kept) contents.insert(readBytes(folder.filePath(name)));
+    EXPECT_EQ(contents.size(), 2);
+    EXPECT_TRUE(contents.contains(encodeTim(PageArchive::FromBytes(original), 3)));
+    // Names keep the page and the time.
+    for (const QString& name : kept)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^page-04-\\d{8}-\\d{6}(-\\d+)?\\.tim$"))
+                        .match(name)
+                        .hasMatch())
+            << name.toStdString();
+    // A write that changes nothing names no backup.
+    const PageWriteResult same = document.ImportImage(picture, 3);
+    EXPECT_TRUE(same.written());
+    EXPECT_TRUE(same.backups.isEmpty());
+    EXPECT_EQ(same.newBackups, 0);
+}
+
+TEST_F(PageWriteLockTest, UndoAndRedoSayWhatTheyDid) {
+    ASSERT_TRUE(document.ImportImage(pageOf(original, 20), 4).written());
+    EXPECT_EQ(document.UndoPage(), 4);
+    EXPECT_EQ(document.RedoPage(), -1);
+    PageWriteResult result = document.Undo();
+    EXPECT_EQ(result.message, QStringLiteral("Undid the write to page 5"));
+    EXPECT_EQ(document.RedoPage(), 4);
+    result = document.Redo();
+    EXPECT_EQ(result.message, QStringLiteral("Redid the write to page 5"));
+}
+
+// The question before a write counts against the palette the file holds
+// when it is asked, and the write then encodes with that very palette.
+TEST_F(PageWriteLockTest, TheQuestionAndTheWriteUseThePaletteTheFileHolds) {
+    const TBitmap32 picture = pageOf(original, 8);
+    EXPECT_EQ(document.EncodePicture(picture, 8).misses, 0);
+    // Another program gives page 8 the palette and rows of page 70.
+    QByteArray other = original;
+    {
+        PageArchive changed = PageArchive::FromBytes(original);
+        changed.ReplacePageBytes(8, pageBytes(original, 70));
+        other = changed.Bytes();
+    }
+    writeBytes(archivePath, other);
+    const PagePalette onDisk70 = PageArchive::FromBytes(original).Palette(70);
+
+    const PageChange change = document.EncodePicture(picture, 8);
+    EXPECT_TRUE(change.bytes.left(kPagePaletteBytes) ==
+                pageBytes(original, 70).left(kPagePaletteBytes));
+    EXPECT_EQ(change.misses, countPaletteMisses(picture, onDisk70));
+    EXPECT_GT(change.misses, 0);
+    PageWriteAnswers yes;
+    yes.overwriteChanged = true;
+    const PageWriteResult result = document.WritePages({change}, yes);
+    ASSERT_TRUE(result.written());
+    EXPECT_EQ(result.misses, change.misses);
+    EXPECT_TRUE(pageBytes(onDisk(), 8) == change.bytes);
+    EXPECT_EQ(PageArchive::FromBytes(onDisk()).Palette(8), onDisk70);
+}
+
+// The one answer loop: each question is asked once, in the words a person
+// reads, and the write runs again with the answer until it ends.
+TEST(PageWriteAskingTest, AsksEachQuestionOnceAndStopsAtNo) {
+    struct Case {
+        const char* name;
+        std::vector<PageWriteStatus> outcomes;  // of the write, run after run
+        std::vector<bool> answers;              // to the questions, in order
+        PageWriteStatus end;
+        int runs;
+    };
+    const Case cases[] = {
+        {"WrittenAtOnce", {PageWriteStatus::Written}, {}, PageWriteStatus::Written, 1},
+        {"ForeignYes",
+         {PageWriteStatus::ForeignTim, PageWriteStatus::Written},
+         {true},
+         PageWriteStatus::Written,
+         2},
+        {"ForeignNo", {PageWriteStatus::ForeignTim}, {false}, PageWriteStatus::ForeignTim, 1},
+        {"BothYes",
+         {PageWriteStatus::ForeignTim, PageWriteStatus::ChangedOnDisk, PageWriteStatus::Written},
+         {true, true},
+         PageWriteStatus::Written,
+         3},
+        {"ChangedNo", {PageWriteStatus::ChangedOnDisk}, {false}, PageWriteStatus::ChangedOnDisk, 1},
+        {"Locked", {PageWriteStatus::Locked}, {}, PageWriteStatus::Locked, 1},
+    };
+    for (const Case& c : cases) {
+        int runs = 0;
+        std::size_t asked = 0;
+        QStringList questions;
+        const PageWriteResult result = writeAsking(
+            [&](const PageWriteAnswers& answers) {
+                const PageWriteStatus status = c.outcomes[std::size_t(runs++)];
+                // Each answer given is passed on to every later run.
+                EXPECT_EQ(answers.importForeignTim,
+                          runs > 1 && c.outcomes[0] == PageWriteStatus::ForeignTim)
+                    << c.name;
+                PageWriteResult r;
+                r.status = status;
+                r.page = 4;
+                r.message = QStringLiteral(
+                    "x.tim is not a page TIM: it is 1 byte long, a page "
+                    "TIM is 24,640.");
+                return r;
+            },
+            QStringLiteral("/somewhere/ZERAD.PIX"),
+            [&](const PageWriteResult&, const QString& question) {
+                questions << question;
+                return c.answers.at(asked++);
+            });
+        EXPECT_EQ(result.status, c.end) << c.name;
+        EXPECT_EQ(runs, c.runs) << c.name;
+        EXPECT_EQ(asked, c.answers.size()) << c.name;
+        for (const QString& q : questions)
+            EXPECT_TRUE(q == QStringLiteral("x.tim is not a page TIM: it is 1 byte long, a page "
+                                            "TIM is 24,640. Import it anyway?") ||
+                        q == QStringLiteral("Page 5 of ZERAD.PIX was changed by another program. "
+                                            "Overwrite it?"))
+                << q.toStdString();
+    }
+}
+
+}  // namespace more
 
 }  // namespace

@@ -59,7 +59,7 @@ const std::vector<Reader>& readers() {
              static const QByteArray original = grave::test::makeArchiveBytes();
              grave::PageArchive archive = grave::PageArchive::FromBytes(original);
              try {
-                 grave::importTimFile(archive, 7, path);
+                 grave::test::importTimInto(archive, 7, grave::readWholeFile(path), path);
              } catch (...) {
                  EXPECT_EQ(archive.Bytes(), original);
                  throw;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <climits>
 #include <ostream>
@@ -202,6 +203,28 @@ TEST(SubsStripTest, RewriteKeepsTheFileSizeAndAFailureKeepsTheFile) {
     EXPECT_THROW(grave::rewriteSubsFile(picture, dir.filePath(QStringLiteral("missing.RGB"))),
                  grave::Error);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing.RGB"))));
+}
+
+TEST(SubsStripTest, RewriteKeepsWhatTheStripHeldOncePerState) {
+    QTemporaryDir dir;
+    const QString strip = dir.filePath(QStringLiteral("SUB01.RGB"));
+    const QByteArray bytes = stripBytes(960 * 72 + 480);
+    writeBytes(strip, bytes);
+    const TBitmap32 first = grave::test::patternBitmap(320, 72);
+    TBitmap32 second = first;
+    second.SetPixel(0, 0, Color32(1, 2, 3));
+
+    const QString kept = grave::rewriteSubsFile(first, strip);
+    EXPECT_EQ(QFileInfo(kept).dir().dirName(), QStringLiteral("SUB01.RGB.backup"));
+    EXPECT_EQ(readBytes(kept), bytes);
+    const QByteArray afterFirst = readBytes(strip);
+    // Nothing changed: nothing kept.
+    EXPECT_EQ(grave::rewriteSubsFile(first, strip), QString());
+    // Back and forth: each state once.
+    grave::rewriteSubsFile(second, strip);
+    grave::rewriteSubsFile(first, strip);
+    EXPECT_EQ(readBytes(grave::rewriteSubsFile(second, strip)), afterFirst);
+    EXPECT_EQ(QDir(strip + QStringLiteral(".backup")).entryList(QDir::Files).size(), 3);
 }
 
 TEST(SubsStripTest, WrongSizeMessageNamesTheStripSize) {

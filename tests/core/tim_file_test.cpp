@@ -9,6 +9,7 @@
 #include <random>
 
 #include "error.h"
+#include "file_io.h"
 #include "page_archive.h"
 #include "page_archive_fixture.h"
 #include "test_support.h"
@@ -79,7 +80,7 @@ TEST(TimImportTest, ExportThenImportLeavesEveryByteUnchanged) {
     const QByteArray bytes = makeArchiveBytes(kPageArchiveSize + 99);
     PageArchive archive = PageArchive::FromBytes(bytes);
     for (int page = 0; page < kPageCount; ++page)
-        importTim(archive, page, encodeTim(archive, page), {});
+        grave::test::importTimInto(archive, page, encodeTim(archive, page), {});
     EXPECT_TRUE(archive.Bytes() == bytes);
 }
 
@@ -90,7 +91,7 @@ TEST(TimImportTest, MovesAPageToAnyOtherPage) {
     for (auto [from, to] : {std::pair{0, 1}, {1, 0}, {5, 4}, {4, 5}, {10, 91}, {91, 2}}) {
         PageArchive archive = PageArchive::FromBytes(bytes);
         const QByteArray tim = encodeTim(archive, from);
-        importTim(archive, to, tim, {});
+        grave::test::importTimInto(archive, to, tim, {});
         EXPECT_TRUE(encodeTim(archive, to) == tim) << from << " " << to;
         for (qint64 i = 0; i < bytes.size(); ++i) {
             if (!inPageRows(i, to) && !inPagePalette(i, to)) {
@@ -121,7 +122,7 @@ TEST_P(TimImportLengthTest, CopiesByFixedOffsetsAsMuchAsTheFileHolds) {
     const QByteArray bytes = makeArchiveBytes();
     for (int page : {6, 7}) {
         PageArchive archive = PageArchive::FromBytes(bytes);
-        importTim(archive, page, tim, QStringLiteral("x.tim"));
+        grave::test::importTimInto(archive, page, tim, QStringLiteral("x.tim"));
         ASSERT_EQ(archive.Bytes().size(), bytes.size());
         QByteArray expected = bytes;
         expected.replace(PagePaletteOffset(page), 32, tim.mid(20, 32));
@@ -145,7 +146,8 @@ TEST(TimImportTest, RefusesAFileTooShortForAPaletteAndChangesNothing) {
     PageArchive archive = PageArchive::FromBytes(bytes);
     for (int size : {0, 20, 51}) {
         try {
-            importTim(archive, 3, QByteArray(size, 'x'), QStringLiteral("short.tim"));
+            grave::test::importTimInto(archive, 3, QByteArray(size, 'x'),
+                                       QStringLiteral("short.tim"));
             ADD_FAILURE() << size;
         } catch (const grave::Error& e) {
             EXPECT_EQ(e.message(),
@@ -164,8 +166,44 @@ TEST(TimImportTest, ReadsTheFile) {
     PageArchive source = PageArchive::FromBytes(makeArchiveBytes(kPageArchiveSize, 9));
     exportTimFile(source, 12, path);
     PageArchive archive = PageArchive::FromBytes(bytes);
-    importTimFile(archive, 13, path);
+    grave::test::importTimInto(archive, 13, readWholeFile(path), path);
     EXPECT_TRUE(encodeTim(archive, 13) == encodeTim(source, 12));
+}
+
+// What a person reads about a TIM that is not a page's: plain words, the
+// file's own name, its length when it is cut short.
+TEST(TimFormTest, FindingSaysInPlainWordsWhyAFileIsNoPageTim) {
+    const QByteArray page = encodeTim(PageArchive::FromBytes(makeArchiveBytes()), 5);
+    const QString header = QStringLiteral(
+        "x.tim is not a page TIM: its header does not describe a picture of 256 x 192 pixels in "
+        "16 colours.");
+    QByteArray otherId = page;
+    otherId[0] = 0x11;
+    QByteArray twoTables = page;
+    twoTables[18] = 2;
+    const struct {
+        const char* name;
+        QByteArray tim;
+        QString finding;
+        QString problems;
+    } cases[] = {
+        {"PageTim", page, {}, {}},
+        {"Longer", page + "tail", {}, {}},
+        {"CutShort",
+         page.left(1000),
+         QStringLiteral("x.tim is not a page TIM: it is 1,000 bytes long, a page TIM is 24,640."),
+         {}},
+        {"OneByte",
+         QByteArray(1, 'x'),
+         QStringLiteral("x.tim is not a page TIM: it is 1 byte long, a page TIM is 24,640."),
+         {}},
+        {"OtherId", otherId, header, QStringLiteral("its ID is 0x11, not 0x10")},
+        {"TwoTables", twoTables, header, QStringLiteral("its colour table is 16 x 2, not 16 x 1")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(timFormFinding(QStringLiteral("/some/folder/x.tim"), c.tim), c.finding) << c.name;
+        EXPECT_EQ(timFormProblems(c.tim), c.problems) << c.name;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // changed, undo and redo of page writes by key and by SrcFileBox's menu, and
 // the question before a TIM of another form goes in.
 #include <QAction>
+#include <QLockFile>
+#include <QTest>
+#include <chrono>
 
 #include "glyphane_fixture.h"
 #include "page_document.h"
+#include "page_findings.h"
 
 namespace glyphane_test {
 namespace {
@@ -116,22 +120,31 @@ TEST_F(GlyphanePageWriteTest, SrcFileBoxMenuUndoesAndRedoesWritesOfAnyPage) {
     EXPECT_TRUE(form->UndoWriteAction->isEnabled());
     EXPECT_FALSE(form->RedoWriteAction->isEnabled());
 
-    // From another page: the write is undone, the page on show stays.
+    // From another page: the window goes to the written page, as the bar
+    // would, and the write is undone there.
     goTo(2);
     form->UndoWriteAction->trigger();
     EXPECT_EQ(readBytes(archivePath), original);
-    EXPECT_EQ(form->Document.CurrentPage(), 2);
-    EXPECT_EQ(form->Document.SourceImage(), decoded(original, 2));
+    EXPECT_EQ(form->Document.CurrentPage(), 7);
+    EXPECT_EQ(form->ScrollBar1->value(), 7);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Page: 8"));
+    EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("AB")});
+    EXPECT_EQ(form->Document.SourceImage(), decoded(original, 7));
+    EXPECT_EQ(form->StatusLine->text(), QStringLiteral("Undid the write to page 8"));
     EXPECT_FALSE(form->UndoWriteAction->isEnabled());
     EXPECT_TRUE(form->RedoWriteAction->isEnabled());
     EXPECT_EQ(form->RedoWriteAction->text(), QStringLiteral("Redo write to page 8"));
 
+    goTo(3);
     form->RedoWriteAction->trigger();
     EXPECT_EQ(readBytes(archivePath), written);
+    EXPECT_EQ(form->Document.CurrentPage(), 7);
+    EXPECT_EQ(form->StatusLine->text(), QStringLiteral("Redid the write to page 8"));
     EXPECT_EQ(form->UndoWriteAction->text(), QStringLiteral("Undo write to page 8"));
     EXPECT_FALSE(form->RedoWriteAction->isEnabled());
-    // Each step kept what it replaced: the write, the undo and the redo.
-    EXPECT_EQ(QDir(form->Document.BackupFolder()).entryList(QDir::Files).size(), 3);
+    // Each state is kept once: the page before the write, and the written
+    // page the undo replaced; the redo replaced a state kept already.
+    EXPECT_EQ(QDir(form->Document.BackupFolder()).entryList(QDir::Files).size(), 2);
     EXPECT_TRUE(errors().isEmpty());
 }
 
@@ -141,15 +154,15 @@ TEST_F(GlyphanePageWriteTest, ImportTimOfACutShortTimAsksAndNoWritesNothing) {
     const QByteArray tim = encodeTim(PageArchive::FromBytes(original), 70).left(1000);
     const QString timPath = path(QStringLiteral("short.tim"));
     writeBytes(timPath, tim);
-    const QString question =
-        QStringLiteral(
-            "\"%1\" is not a 4-bit TIM with one 16-colour table and a 256 x 192 "
-            "picture (it holds 1000 bytes, not 24640); import it anyway?")
-            .arg(timPath);
+    const QString question = QStringLiteral(
+        "short.tim is not a page TIM: it is 1,000 bytes long, a page TIM is 24,640. Import it "
+        "anyway?");
 
+    // Asked with No as the default.
     dialogs.confirmAnswers = {true, false};
     click(form->Button4, {}, timPath);
-    EXPECT_EQ(confirmations(), QStringList({kOverwrite, question}));
+    EXPECT_EQ(confirmations(), QStringList({kOverwrite}));
+    EXPECT_EQ(dialogs.texts(MessageKind::ConfirmationNoDefault), QStringList({question}));
     EXPECT_EQ(readBytes(archivePath), original);
     EXPECT_FALSE(QFileInfo::exists(form->Document.BackupFolder()));
     EXPECT_FALSE(form->UndoWriteAction->isEnabled());
@@ -157,9 +170,115 @@ TEST_F(GlyphanePageWriteTest, ImportTimOfACutShortTimAsksAndNoWritesNothing) {
     dialogs.confirmAnswers = {true, true};
     click(form->Button4, {}, timPath);
     PageArchive expected = PageArchive::FromBytes(original);
-    importTim(expected, 6, tim, timPath);
+    grave::test::importTimInto(expected, 6, tim, timPath);
     EXPECT_EQ(readBytes(archivePath), expected.Bytes());
     EXPECT_EQ(form->Document.SourceImage(), decoded(expected.Bytes(), 6));
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+TEST_F(GlyphanePageWriteTest, CtrlZAfterClickingTheArchivePageUndoesOnTheWrittenPage) {
+    startActive();
+    goTo(1);
+    type(QStringLiteral("AB"));
+    click(form->Button3, true);
+    const QByteArray written = readBytes(archivePath);
+    ASSERT_NE(written, original);
+
+    goTo(5);
+    form->Memo1->setFocus();
+    QTest::mouseClick(form->SrcFileBox, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), form->SrcFileBox);
+    QTest::keyClick(form->SrcFileBox, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(readBytes(archivePath), original);
+    EXPECT_EQ(form->Document.CurrentPage(), 1);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Page: 2"));
+    EXPECT_EQ(form->SrcFileBox->Buffer(), enlarged(decoded(original, 1)));
+    EXPECT_EQ(form->StatusLine->text(), QStringLiteral("Undid the write to page 2"));
+    // The text of page 2 is the box's again, untouched by the undo.
+    EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("AB")});
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(GlyphanePageWriteTest, WritingAnUnchangedPageAgainKeepsNoNewBackup) {
+    start();
+    type(QStringLiteral("AB"));
+    for (int i = 0; i < 3; ++i) click(form->Button3, true);
+    EXPECT_EQ(QDir(form->Document.BackupFolder()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(dialogs.unanswered, 0);
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(GlyphanePageWriteTest, AFailedUndoLeavesTheHistoryWhereItWasAndSaysWhy) {
+    start();
+    goTo(4);
+    type(QStringLiteral("AB"));
+    click(form->Button3, true);
+    const QByteArray written = readBytes(archivePath);
+    grave::test::makeReadOnly(archivePath);
+
+    form->UndoWriteAction->trigger();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().front().contains(archivePath)) << errors().front().toStdString();
+    EXPECT_EQ(readBytes(archivePath), written);
+    EXPECT_EQ(form->Document.UndoStack().index(), 1);
+    EXPECT_TRUE(form->UndoWriteAction->isEnabled());
+    EXPECT_FALSE(form->RedoWriteAction->isEnabled());
+    EXPECT_EQ(form->StatusLine->text(), QString());
+    // The page on show is the page as the file holds it.
+    EXPECT_EQ(form->Document.SourceImage(), decoded(written, 4));
+    QFile::setPermissions(archivePath, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(GlyphanePageWriteTest, AWriteWhileAnotherProgramWritesSaysWhoAndWritesNothing) {
+    start();
+    type(QStringLiteral("AB"));
+    form->Document.SetLockWait(std::chrono::milliseconds(50));
+    QLockFile held(archivePath + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    click(form->Button3, true);
+    EXPECT_EQ(
+        errors(),
+        QStringList{QStringLiteral("ZERAD.PIX is being written by %1, process %2; nothing was "
+                                   "written.")
+                        .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                        .arg(QCoreApplication::applicationPid())});
+    EXPECT_EQ(readBytes(archivePath), original);
+    EXPECT_FALSE(form->UndoWriteAction->isEnabled());
+    held.unlock();
+    click(form->Button3, true);
+    EXPECT_NE(readBytes(archivePath), original);
+}
+
+// Import BMP asks once the picture is chosen, with what the write would turn
+// into colour 0, counted against the palette the file holds for the page.
+TEST_F(GlyphanePageWriteTest, ImportBmpAsksAfterChoosingWithThePixelCount) {
+    start();
+    goTo(2);
+    QImage blue(kPageWidth, kPageHeight, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    const QString bmp = path(QStringLiteral("blue.bmp"));
+    ASSERT_TRUE(blue.save(bmp, "BMP"));
+    TBitmap32 picture;
+    picture.Assign(blue);
+    const qint64 misses = countPaletteMisses(picture, PageArchive::FromBytes(original).Palette(2));
+    ASSERT_GT(misses, 0);
+    const QString question = pageWriteQuestion(misses);
+    EXPECT_TRUE(question.contains(QString::number(misses)));
+
+    // No after choosing: nothing is written.
+    const std::size_t chosen = dialogs.fileRequests.size();
+    click(form->Button6, false, bmp);
+    EXPECT_EQ(dialogs.fileRequests.size(), chosen + 1);
+    EXPECT_EQ(confirmations(), QStringList{question});
+    EXPECT_EQ(readBytes(archivePath), original);
+    // A cancelled choice asks nothing.
+    click(form->Button6, {}, std::optional<QString>());
+    EXPECT_EQ(confirmations().size(), 1);
+
+    click(form->Button6, true, bmp);
+    EXPECT_EQ(confirmations(), QStringList({question, question}));
+    EXPECT_EQ(readBytes(archivePath), withPage(original, picture, 2));
+    EXPECT_EQ(plain(), QStringList{paletteMissMessage(misses)});
     EXPECT_EQ(dialogs.unanswered, 0);
 }
 

@@ -440,17 +440,21 @@ TEST_F(GlyphaneTest, ImportBmpRefusesWhatItCannotWrite) {
     start();
     const QString small = path(QStringLiteral("small.bmp"));
     TBitmap32(255, 192).SaveToFile(small);
-    click(form->Button6, true, small);
+    // Refused once chosen, before any question.
+    click(form->Button6, {}, small);
     EXPECT_EQ(plain(), QStringList{QStringLiteral("Wrong image size! Must be 256x192!")});
 
     const QString junk = path(QStringLiteral("junk.bmp"));
     writeBytes(junk, QByteArray(500, 'x'));
-    click(form->Button6, true, junk);
+    click(form->Button6, {}, junk);
     EXPECT_EQ(errors(), QStringList{QStringLiteral("Unsupported stream format.")});
+    EXPECT_TRUE(dialogs.texts(MessageKind::Confirmation).isEmpty());
 
-    // No and cancel stop before anything is read.
-    click(form->Button6, false);
-    click(form->Button6, true, std::optional<QString>());
+    // A cancel stops before anything is read, No before anything is written.
+    click(form->Button6, {}, std::optional<QString>());
+    const QString whole = path(QStringLiteral("whole.bmp"));
+    form->Document.PageImage().SaveToFile(whole);
+    click(form->Button6, false, whole);
     EXPECT_EQ(readBytes(archivePath), original);
     EXPECT_EQ(form->Document.PixStream().Bytes(), original);
     EXPECT_EQ(form->Document.SourceImage(), decoded(original, 0));
@@ -472,7 +476,7 @@ TEST_F(GlyphaneTest, ImportBmpRefusesACutShortPicture) {
     const TBitmap32 shown = form->SrcFileBox->Buffer();
     const TBitmap32 page = form->Document.PageImage();
 
-    click(form->Button6, true, cut);
+    click(form->Button6, {}, cut);
     EXPECT_EQ(errors(),
               QStringList{QStringLiteral("The picture \"%1\" ends before its last row.").arg(cut)});
     EXPECT_EQ(readBytes(archivePath), original);
@@ -499,7 +503,7 @@ TEST_F(GlyphaneTest, TimExportAndImportMovePagesByteForByte) {
     click(form->Button4, true, tim);
     EXPECT_EQ(dialogs.fileRequests.back().filter, QStringLiteral("Playstation TIM|*.tim"));
     PageArchive expected = PageArchive::FromBytes(original);
-    importTim(expected, 10, readBytes(tim), tim);
+    grave::test::importTimInto(expected, 10, readBytes(tim), tim);
     EXPECT_EQ(readBytes(archivePath), expected.Bytes());
     EXPECT_EQ(form->Document.SourceImage(), decoded(original, 9));
     // Both dialogs remember the name last chosen.

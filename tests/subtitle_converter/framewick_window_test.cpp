@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -411,6 +412,30 @@ TEST_F(FramewickTest, UnchangedExportImportsToTheSameBytes) {
     import(bmp, true);
     EXPECT_EQ(readBytes(file), bytes);
     EXPECT_EQ(dialogs.texts(MessageKind::Confirmation).size(), 1);
+}
+
+// Import BMP keeps what the strip held beside it, once per state.
+TEST_F(FramewickTest, ImportKeepsTheStripsBytesInItsBackupFolder) {
+    const QByteArray bytes = stripBytes(960 * 48 + 7);
+    const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
+    open(file);
+    const QString bmp = path(QStringLiteral("new.bmp"));
+    grave::test::patternBitmap(320, 48).SaveToFile(bmp);
+    import(bmp, true);
+    const QByteArray written = readBytes(file);
+    ASSERT_NE(written, bytes);
+    const QDir folder(file + QStringLiteral(".backup"));
+    QStringList kept = folder.entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^SUB01-\\d{8}-\\d{6}\\.RGB$")).match(kept[0]).hasMatch())
+        << kept[0].toStdString();
+    EXPECT_EQ(readBytes(folder.filePath(kept[0])), bytes);
+    // The same picture again changes nothing and keeps nothing.
+    import(bmp, true);
+    EXPECT_EQ(readBytes(file), written);
+    EXPECT_EQ(folder.entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(dialogs.texts(MessageKind::Error).isEmpty());
 }
 
 struct RefusedSize {

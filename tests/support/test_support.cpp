@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "tim_file.h"
+
 namespace grave::test {
 
 QString dataPath(const QString& relative) {
@@ -55,6 +57,12 @@ QByteArray stripBytes(qint64 size) {
 void makeReadOnly(const QString& path) {
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+void importTimInto(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName) {
+    QByteArray bytes = archive.PageBytes(page);
+    importTimIntoPage(bytes, tim, fileName);
+    archive.ReplacePageBytes(page, bytes);
 }
 
 }  // namespace grave::test

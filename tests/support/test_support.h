@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "bitmap32.h"
+#include "page_archive.h"
 
 namespace grave::test {
 
@@ -32,5 +33,9 @@ QByteArray stripBytes(qint64 size);
 // Clears the owner's (and everybody's) write permission, as a user making a
 // file read-only would.
 void makeReadOnly(const QString& path);
+
+// What a TIM import writes into page `page` of `archive`, through the one
+// import (importTimIntoPage): the expected archive of an import test.
+void importTimInto(PageArchive& archive, int page, QByteArrayView tim, const QString& fileName);
 
 }  // namespace grave::test

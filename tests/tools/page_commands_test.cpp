@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
@@ -346,15 +347,12 @@ TEST_P(TimFormWarningTest, WarnsWhatItFoundAndCopiesTheBytes) {
     if (found.isEmpty()) {
         EXPECT_EQ(r.err, QString());
     } else {
-        EXPECT_TRUE(r.err.startsWith(QStringLiteral("gravetool: warning: \"%1\" is not a 4-bit "
-                                                    "TIM with one 16-colour table and a 256 x 192 "
-                                                    "picture (")
-                                         .arg(tim)))
-            << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(found)) << r.err.toStdString();
+        // The words of the page editor's question, answered Yes.
+        EXPECT_EQ(r.err, QStringLiteral("gravetool: warning: in.tim is not a page TIM: ") + found +
+                             QStringLiteral(" Its bytes are copied as they stand.\n"));
     }
     PageArchive expected = PageArchive::FromBytes(original);
-    importTim(expected, 60, bytes, tim);
+    grave::test::importTimInto(expected, 60, bytes, tim);
     EXPECT_TRUE(readBytes(archivePath) == expected.Bytes());
 }
 
@@ -376,20 +374,21 @@ QByteArray pngBytes() {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, TimFormWarningTest,
-    testing::Values(TimFormCase{"OurOwn", [](QByteArray t) { return t; }, ""},
-                    TimFormCase{"LongerFile", [](QByteArray t) { return t + "tail"; }, ""},
-                    TimFormCase{"Short", [](QByteArray t) { return t.left(1000); },
-                                "it holds 1000 bytes, not 24640"},
-                    TimFormCase{"EightBit", [](QByteArray t) { return withU16(t, 4, 9); },
-                                "its flags are 9, not 8"},
-                    TimFormCase{"OtherId", [](QByteArray t) { return withU16(t, 0, 0x11); },
-                                "its ID is 0x11, not 0x10"},
-                    TimFormCase{"TwoColourTables", [](QByteArray t) { return withU16(t, 18, 2); },
-                                "its colour table is 16 x 2, not 16 x 1"},
-                    TimFormCase{"NarrowPicture", [](QByteArray t) { return withU16(t, 60, 32); },
-                                "its image block is 32 x 192, not 64 x 192"},
-                    TimFormCase{"PngRenamed", [](QByteArray) { return pngBytes(); },
-                                "its ID is 0x474e5089"}),
+    testing::Values(
+        TimFormCase{"OurOwn", [](QByteArray t) { return t; }, ""},
+        TimFormCase{"LongerFile", [](QByteArray t) { return t + "tail"; }, ""},
+        TimFormCase{"Short", [](QByteArray t) { return t.left(1000); },
+                    "it is 1,000 bytes long, a page TIM is 24,640."},
+        TimFormCase{"EightBit", [](QByteArray t) { return withU16(t, 4, 9); },
+                    "its header does not describe a picture of 256 x 192 pixels in 16 colours."},
+        TimFormCase{"OtherId", [](QByteArray t) { return withU16(t, 0, 0x11); },
+                    "its header does not describe a picture of 256 x 192 pixels in 16 colours."},
+        TimFormCase{"TwoColourTables", [](QByteArray t) { return withU16(t, 18, 2); },
+                    "its header does not describe a picture of 256 x 192 pixels in 16 colours."},
+        TimFormCase{"NarrowPicture", [](QByteArray t) { return withU16(t, 60, 32); },
+                    "its header does not describe a picture of 256 x 192 pixels in 16 colours."},
+        TimFormCase{"PngRenamed", [](QByteArray) { return pngBytes().leftJustified(24640, '\0'); },
+                    "its header does not describe a picture of 256 x 192 pixels in 16 colours."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ImageMagick reads TIM files on its own; it must see every exported page as
@@ -430,6 +429,82 @@ TEST_F(PageCommandsTest, ImageMagickReadsEveryExportedTim) {
             ASSERT_EQ(p[2] >> 3, BlueComponent(c) >> 3) << page << " " << i;
         }
     }
+}
+
+// Page `page` of the original archive with its rows rolled down by `by`: a
+// picture in the page's own colours, different for every `by`.
+TBitmap32 rolled(const TBitmap32& image, int by) {
+    TBitmap32 result(image.Width(), image.Height());
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            result.SetPixel(x, (y + by) % image.Height(), image.Pixel(x, y));
+    return result;
+}
+
+// Two gravetool processes importing into one archive at the same moment:
+// each holds the archive's lock from its read to its rename, so every
+// import that reports success is in the file.
+TEST_F(PageCommandsTest, TwoImportsAtOnceOnDifferentPagesBothStay) {
+    constexpr int kRounds = 8;
+    const auto picture = [this](int page, int round) { return rolled(decoded(page), round + 1); };
+    const auto bmp = [this](int page, int round) {
+        return path(QStringLiteral("p%1-%2.bmp").arg(page).arg(round));
+    };
+    for (int round = 0; round < kRounds; ++round)
+        for (int page : {9, 21}) writeBytes(bmp(page, round), encodeBmp(picture(page, round)));
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess first, second;
+        first.start(QStringLiteral(GRAVETOOL_PATH),
+                    {"page", "import", archivePath, "9", bmp(9, round)});
+        second.start(QStringLiteral(GRAVETOOL_PATH),
+                     {"page", "import", archivePath, "21", bmp(21, round)});
+        ASSERT_TRUE(first.waitForFinished(30000));
+        ASSERT_TRUE(second.waitForFinished(30000));
+        ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        PageArchive expected = PageArchive::FromBytes(original);
+        for (int page : {9, 21})
+            expected.EncodePage(picture(page, round), page, expected.Palette(page));
+        EXPECT_TRUE(readBytes(archivePath) == expected.Bytes()) << "round " << round;
+    }
+    EXPECT_FALSE(QFileInfo::exists(archivePath + QStringLiteral(".lock")));
+}
+
+// On the same page, one of two imports at once may find the page changed
+// under it and refuse; the page before and every import reported done are
+// then in the file or among its backups.
+TEST_F(PageCommandsTest, TwoImportsAtOnceOnOnePageLoseNoReportedImport) {
+    constexpr int kRounds = 6;
+    QStringList bmps;
+    for (int i = 0; i < 2 * kRounds; ++i) {
+        bmps << path(QStringLiteral("in%1.bmp").arg(i));
+        writeBytes(bmps.back(), encodeBmp(rolled(decoded(9), i + 1)));
+    }
+    QList<QByteArray> reported{encodeTim(PageArchive::FromBytes(original), 9)};
+    int refused = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess runs[2];
+        for (int i = 0; i < 2; ++i)
+            runs[i].start(QStringLiteral(GRAVETOOL_PATH),
+                          {"page", "import", archivePath, "9", bmps[2 * round + i]});
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(runs[i].waitForFinished(30000));
+            if (runs[i].exitCode() != 0) {
+                ++refused;
+                EXPECT_TRUE(runs[i].readAllStandardError().contains("changed by another program"));
+                continue;
+            }
+            PageArchive expected = PageArchive::FromBytes(original);
+            expected.EncodePage(rolled(decoded(9), 2 * round + i + 1), 9, expected.Palette(9));
+            reported << encodeTim(expected, 9);
+        }
+    }
+    QSet<QByteArray> kept{encodeTim(PageArchive::Load(archivePath), 9)};
+    const QDir backups(archivePath + QStringLiteral(".backup"));
+    for (const QString& name : backups.entryList(QDir::Files))
+        kept.insert(readBytes(backups.filePath(name)));
+    for (int i = 0; i < reported.size(); ++i) EXPECT_TRUE(kept.contains(reported[i])) << i;
+    EXPECT_EQ(reported.size() + refused, 2 * kRounds + 1);
 }
 
 }  // namespace

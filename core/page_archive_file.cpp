@@ -1,0 +1,118 @@
+#include "page_archive_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "backup_folder.h"
+#include "error.h"
+#include "file_io.h"
+#include "tim_file.h"
+
+namespace grave {
+
+void PageArchiveFile::Open(const QString& path) {
+    archive_ = PageArchive::Load(path);
+    path_ = path;
+    for (int page = 0; page < kPageCount; ++page)
+        known_[std::size_t(page)] = archive_.PageBytes(page);
+}
+
+const QByteArray& PageArchiveFile::Known(int page) const {
+    archive_.Palette(page);  // checks the number and that an archive is open
+    return known_[std::size_t(page)];
+}
+
+void PageArchiveFile::Shown(int page) {
+    known_[std::size_t(page)] = archive_.PageBytes(page);
+}
+
+QByteArray PageArchiveFile::PaletteBytesOnDisk(int page) const {
+    const QByteArray inMemory = archive_.PaletteBytes(page);
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != archive_.Bytes().size() ||
+        !file.seek(PagePaletteOffset(page)))
+        return inMemory;
+    const QByteArray bytes = file.read(kPagePaletteBytes);
+    return bytes.size() == kPagePaletteBytes ? bytes : inMemory;
+}
+
+QString PageArchiveFile::BackupFolder() const {
+    return path_ + QStringLiteral(".backup");
+}
+
+PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
+                                       const PageWriteAnswers& answers,
+                                       std::vector<PageChange>* replaced) {
+    if (!IsOpen()) throw Error(QStringLiteral("No page archive is loaded"));
+    PageWriteResult result;
+    if (changes.empty()) return result;
+    result.page = changes.front().page;
+    for (const PageChange& change : changes) {
+        Known(change.page);  // checks the number
+        if (change.bytes.size() != kPageBytes)
+            throw Error(QStringLiteral("A page holds %1 bytes, not %2")
+                            .arg(kPageBytes)
+                            .arg(change.bytes.size()));
+        result.misses += change.misses;
+    }
+    const auto stop = [&result](PageWriteStatus status, int page, QString message = {}) {
+        result.status = status;
+        result.page = page;
+        result.message = std::move(message);
+        result.misses = 0;
+        return result;
+    };
+
+    FileWriteLock lock(path_);
+    const QString holder = lock.Take(lockWait_);
+    if (!holder.isEmpty()) return stop(PageWriteStatus::Locked, result.page, holder);
+
+    QByteArray disk = readWholeFile(path_);
+    if (disk.size() != archive_.Bytes().size())
+        return stop(PageWriteStatus::ArchiveRefused, result.page,
+                    QStringLiteral("The page archive \"%1\" is now %2 bytes long, not %3: another "
+                                   "program has changed it as a whole. Nothing was written")
+                        .arg(QDir::toNativeSeparators(path_))
+                        .arg(disk.size())
+                        .arg(archive_.Bytes().size()));
+    PageArchive file = PageArchive::FromBytes(std::move(disk), path_);
+    // From here memory holds what the file holds, whatever becomes of the write.
+    archive_ = file;
+
+    std::vector<PageChange> before;
+    for (const PageChange& change : changes) {
+        before.push_back({change.page, file.PageBytes(change.page)});
+        if (!answers.overwriteChanged && before.back().bytes != known_[std::size_t(change.page)])
+            return stop(PageWriteStatus::ChangedOnDisk, change.page);
+    }
+    // Nothing is kept for a write that cannot happen.
+    checkWritable(path_);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        // A page the write leaves as it is loses nothing.
+        if (before[i].bytes == changes[i].bytes) continue;
+        try {
+            const KeptBackup kept = keepBackup(
+                BackupFolder(),
+                QStringLiteral("page-%1").arg(changes[i].page + 1, 2, 10, QLatin1Char('0')),
+                QStringLiteral(".tim"), encodeTim(file, changes[i].page), now);
+            result.backups << kept.path;
+            if (kept.added) ++result.newBackups;
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("The page was not written, because the copy of what it "
+                                       "held could not be kept: ") +
+                        e.message());
+        }
+    }
+    for (const PageChange& change : changes) file.ReplacePageBytes(change.page, change.bytes);
+    file.Save(path_);
+
+    archive_ = std::move(file);
+    for (const PageChange& change : changes) known_[std::size_t(change.page)] = change.bytes;
+    result.status = PageWriteStatus::Written;
+    if (replaced) *replaced = std::move(before);
+    return result;
+}
+
+}  // namespace grave

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <chrono>
+#include <vector>
+
+#include "file_lock.h"
+#include "page_archive.h"
+#include "page_write.h"
+
+namespace grave {
+
+// The page archive as a file shared with other programs: read whole, and
+// written a page at a time by merging into the file as it stands. Every
+// write takes the archive's lock (FileWriteLock) before it reads the file
+// again and keeps it until the new file has replaced the old, so that two
+// writers, in one program or two, never lose each other's pages.
+class PageArchiveFile {
+  public:
+    // Reads the whole file. On failure nothing changes: an archive already
+    // open stays open under its old name.
+    void Open(const QString& path);
+    bool IsOpen() const { return !archive_.IsEmpty(); }
+    const QString& Path() const { return path_; }
+    // The archive as the file last held it when this object read or wrote it.
+    const PageArchive& Archive() const { return archive_; }
+
+    // What this object last read from the file or wrote into it for `page`,
+    // or showed of it: a page on disk that differs from it was changed by
+    // another program.
+    const QByteArray& Known(int page) const;
+    // `page` is shown as the archive in memory holds it: a later write of it
+    // replaces what is shown.
+    void Shown(int page);
+
+    // The page's 32 palette bytes as the file holds them now, so that a
+    // question about a write counts against the palette the write will use.
+    // The palette in memory when the file cannot be read there.
+    QByteArray PaletteBytesOnDisk(int page) const;
+
+    // "<archive>.backup" beside the archive.
+    QString BackupFolder() const;
+    // How long a write waits for another writer's lock (kWriteLockWait).
+    void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
+
+    // The one write of pages: takes the lock, reads the file again, refuses
+    // it when its length is no longer the archive's, stops at a page another
+    // program changed unless told to overwrite it, keeps what the file holds
+    // for each page it changes as a TIM in BackupFolder() (once: a state
+    // already kept there is not kept again), replaces only those pages'
+    // bytes and writes the file through writeFileSafely, then lets go of the
+    // lock. Memory then holds what the file holds, also after a stop or a
+    // failure. `replaced`, when given, receives what the file held for each
+    // change. A failure throws grave::Error; every other end is an outcome.
+    PageWriteResult Write(const std::vector<PageChange>& changes, const PageWriteAnswers& answers,
+                          std::vector<PageChange>* replaced = nullptr);
+
+  private:
+    QString path_;
+    PageArchive archive_;
+    std::array<QByteArray, kPageCount> known_;
+    std::chrono::milliseconds lockWait_ = kWriteLockWait;
+};
+
+}  // namespace grave
