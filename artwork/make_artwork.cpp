@@ -6,6 +6,8 @@
 // Pages 7, 45 and 88 of the demo archive (Page: 8, 46 and 89 in the editor)
 // each lack one of the font's colours; demo_set.h holds the list, and the
 // usage message prints it.
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include "app_icons.h"
@@ -26,6 +29,7 @@
 #include "file_io.h"
 #include "page_text_store.h"
 #include "png_file.h"
+#include "raw_track.h"
 #include "shapes.h"
 #include "subtitle_strip.h"
 
@@ -159,6 +163,30 @@ QByteArray sampleTexts() {
     return grave::encodeTextFile(grave::demo::demoTexts());
 }
 
+// The files of the demo disc that are not demo files of their own: the
+// PlayStation's boot file, and a little XA audio the disc keeps in Form 2
+// sectors (a rising tone in 4-bit ADPCM-like bytes; nothing plays it).
+void writeDemoDiscFiles(const QString& root) {
+    QDir().mkpath(root + QStringLiteral("/XA"));
+    grave::writeFileSafely(root + QStringLiteral("/SYSTEM.CNF"),
+                           QByteArray("BOOT = cdrom:\\GRAVE_00.01;1\r\nTCB = 4\r\nEVENT = 16\r\n"
+                                      "STACK = 801FFF00\r\n"));
+    QByteArray xa(8 * 2048, '\0');
+    for (qsizetype i = 0; i < xa.size(); ++i) xa[i] = char((i * (1 + i / 2048)) & 0xFF);
+    grave::writeFileSafely(root + QStringLiteral("/XA/MUSIC.XA"), xa);
+}
+
+// The demo disc's data track from genisoimage's cooked image: raw Mode 2
+// sectors, XA/MUSIC.XA in Form 2; its sheet beside it.
+void writeDemoDisc(const QString& iso, const QString& bin) {
+    grave::writeFileSafely(bin, grave::rawTrackFromCooked(iso, 2, {QStringLiteral("XA/MUSIC.XA")}));
+    QString cue = bin;
+    cue.replace(
+        QRegularExpression(QStringLiteral("\\.bin$"), QRegularExpression::CaseInsensitiveOption),
+        QStringLiteral(".cue"));
+    grave::writeFileSafely(cue, grave::cueSheetFor(QFileInfo(bin).fileName(), 2));
+}
+
 int usage() {
     QString lacking;
     for (const auto& p : grave::demo::kPagesLackingFontColor)
@@ -168,7 +196,8 @@ int usage() {
                        .arg(p.entry);
     QTextStream(stderr)
         << "Usage: make_artwork logo|splash|demo-strip|demo-archive|demo-texts OUT\n"
-           "       make_artwork demo-font|icons OUTDIR\n"
+           "       make_artwork demo-font|icons|demo-disc-files OUTDIR\n"
+           "       make_artwork demo-disc ISO BIN (and BIN's .cue beside it)\n"
            "The demo archive's pages that lack one of the font's colours:\n"
         << lacking;
     return 2;
@@ -181,6 +210,15 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments().mid(1);
+    if (args.size() == 3 && args[0] == QStringLiteral("demo-disc")) {
+        try {
+            writeDemoDisc(args[1], args[2]);
+            return 0;
+        } catch (const grave::Error& e) {
+            QTextStream(stderr) << "make_artwork: " << e.message() << "\n";
+            return 1;
+        }
+    }
     if (args.size() != 2) return usage();
     try {
         if (args[0] == QStringLiteral("logo"))
@@ -195,6 +233,8 @@ int main(int argc, char* argv[]) {
             grave::writeFileSafely(args[1], sampleTexts());
         else if (args[0] == QStringLiteral("demo-font"))
             grave::demo::writeDemoFont(args[1]);
+        else if (args[0] == QStringLiteral("demo-disc-files"))
+            writeDemoDiscFiles(args[1]);
         else if (args[0] == QStringLiteral("icons"))
             grave::demo::writeAppIcons(args[1]);
         else

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -212,13 +213,13 @@ class TemporaryFile {
         folder_ = folder;
         prefix_ = prefix;
         if (!named) {
-            fd_.reset(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            fd_.reset(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
             if (fd_.get() < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 return errno;
         }
         for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
             name_ = newName();
-            fd_.reset(::open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            fd_.reset(::open(name_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (fd_.get() < 0 && errno != EEXIST) return errno;
         }
         if (fd_.get() < 0) return EEXIST;
@@ -326,56 +327,142 @@ void checkWritable(const QString& path) {
         fail(QStringLiteral("The folder is read-only"));
 }
 
-void writeFileSafely(const QString& path, const char* data, qint64 size) {
-    auto fail = [&path](int error) { throw Error(cannotCreateMessage(path, systemReason(error))); };
-
-    checkWritable(path);
-    const QFileInfo info = writeTarget(path);
-    const QByteArray targetName = QFile::encodeName(info.absoluteFilePath());
-    const QByteArray folderName = QFile::encodeName(info.absolutePath());
-    const QByteArray prefix = temporaryPrefix(folderName, QFile::encodeName(info.fileName()));
+struct SafeFileWriter::State {
+    QString path;
+    QByteArray targetName, folderName, prefix;
     struct stat existing {};
-    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    bool exists = false;
+    std::unique_ptr<TemporaryFile> temporary = std::make_unique<TemporaryFile>();
+    qint64 written = 0;
+    bool committed = false;
 
-    auto writeThrough = [&](bool named) {
-        TemporaryFile temporary;
-        if (const int error = temporary.create(folderName, prefix, named)) fail(error);
+    [[noreturn]] void fail(int error) const {
+        throw Error(cannotCreateMessage(path, systemReason(error)));
+    }
+    void create(bool named) {
+        if (const int error = temporary->create(folderName, prefix, named)) fail(error);
         passStep("created");
         if (exists) {
-            ::fchmod(temporary.fd(), existing.st_mode & 07777);
-            if (::fchown(temporary.fd(), existing.st_uid, existing.st_gid) != 0) {
+            ::fchmod(temporary->fd(), existing.st_mode & 07777);
+            if (::fchown(temporary->fd(), existing.st_uid, existing.st_gid) != 0) {
                 // Only root may give the file away; the content matters more.
             }
         }
-        for (qint64 left = size; left > 0;) {
-            const ssize_t n = ::write(temporary.fd(), data + (size - left),
-                                      std::size_t(std::min<qint64>(left, 1 << 30)));
-            if (n < 0 && errno != EINTR) fail(errno);
-            if (n == 0) fail(ENOSPC);
-            if (n > 0) left -= n;
+    }
+};
+
+SafeFileWriter::SafeFileWriter(const QString& path) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    checkWritable(path);
+    const QFileInfo info = writeTarget(path);
+    s.targetName = QFile::encodeName(info.absoluteFilePath());
+    s.folderName = QFile::encodeName(info.absolutePath());
+    s.prefix = temporaryPrefix(s.folderName, QFile::encodeName(info.fileName()));
+    s.exists = ::stat(s.targetName.constData(), &s.existing) == 0;
+    s.create(detail::namedTemporaries);
+}
+
+SafeFileWriter::~SafeFileWriter() = default;
+
+qint64 SafeFileWriter::size() const {
+    return state_->written;
+}
+
+void SafeFileWriter::write(const char* data, qint64 size) {
+    State& s = *state_;
+    for (qint64 left = size; left > 0;) {
+        const ssize_t n = ::write(s.temporary->fd(), data + (size - left),
+                                  std::size_t(std::min<qint64>(left, 1 << 30)));
+        if (n < 0 && errno != EINTR) s.fail(errno);
+        if (n == 0) s.fail(ENOSPC);
+        if (n > 0) left -= n;
+    }
+    s.written += size;
+}
+
+void SafeFileWriter::copyFrom(int fd, qint64 offset, qint64 size) {
+    State& s = *state_;
+    // In the kernel where it can (no copy through our memory, shared
+    // extents on file systems that have them), else through a buffer.
+    for (qint64 left = size; left > 0;) {
+        loff_t from = offset + (size - left);
+        const ssize_t n = ::copy_file_range(fd, &from, s.temporary->fd(), nullptr,
+                                            std::size_t(std::min<qint64>(left, 1 << 30)), 0);
+        if (n > 0) {
+            left -= n;
+            s.written += n;
+            continue;
         }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+            errno != EBADF && errno != ETXTBSY)
+            s.fail(errno);
+        if (n == 0 && left > 0)
+            throw Error(cannotCreateMessage(
+                s.path, QStringLiteral("Its source ended before the bytes to copy")));
+        QByteArray buffer(qsizetype(std::min<qint64>(left, 1 << 20)), Qt::Uninitialized);
+        while (left > 0) {
+            const ssize_t got =
+                ::pread(fd, buffer.data(), std::size_t(std::min<qint64>(left, buffer.size())),
+                        offset + (size - left));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) s.fail(errno);
+            if (got == 0)
+                throw Error(cannotCreateMessage(
+                    s.path, QStringLiteral("Its source ended before the bytes to copy")));
+            write(buffer.constData(), got);
+            left -= got;
+        }
+    }
+}
+
+qint64 SafeFileWriter::readBack(qint64 offset, char* to, qint64 size) const {
+    for (;;) {
+        const ssize_t n = ::pread(state_->temporary->fd(), to, std::size_t(size), offset);
+        if (n >= 0) return n;
+        if (errno != EINTR) state_->fail(errno);
+    }
+}
+
+void SafeFileWriter::commit() {
+    State& s = *state_;
+    passStep("written");
+    if (::fsync(s.temporary->fd()) != 0) s.fail(errno);
+    passStep("synced");
+    if (const int error = s.temporary->name()) {
+        if (error != ENOENT && error != EPERM) s.fail(error);
+        // No way to name an unnamed file here (no /proc, no privilege): its
+        // bytes go again through a named one.
+        const std::unique_ptr<TemporaryFile> unnamed =
+            std::exchange(s.temporary, std::make_unique<TemporaryFile>());
+        s.written = 0;
+        s.create(true);
+        const qint64 size = ::lseek(unnamed->fd(), 0, SEEK_END);
+        if (size < 0) s.fail(errno);
+        copyFrom(unnamed->fd(), 0, size);
         passStep("written");
-        if (::fsync(temporary.fd()) != 0) fail(errno);
+        if (::fsync(s.temporary->fd()) != 0) s.fail(errno);
         passStep("synced");
-        if (const int error = temporary.name()) {
-            // No way to name an unnamed file here (no /proc, no privilege):
-            // the caller writes again through a named one.
-            if (error == ENOENT || error == EPERM) return false;
-            fail(error);
-        }
-        passStep("named");
-        if (const int error = temporary.close()) fail(error);
-        if (const int error = temporary.replace(targetName)) fail(error);
-        passStep("replaced");
-        return true;
-    };
-    if (!writeThrough(detail::namedTemporaries)) writeThrough(true);
+        if (const int again = s.temporary->name()) s.fail(again);
+    }
+    passStep("named");
+    if (const int error = s.temporary->close()) s.fail(error);
+    if (const int error = s.temporary->replace(s.targetName)) s.fail(error);
+    passStep("replaced");
+    s.committed = true;
 
     // Make the rename itself durable; a folder that cannot be synced is no failure of the file.
     const FileDescriptor folderFd(
-        ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::open(s.folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() >= 0) ::fsync(folderFd.get());
-    removeStaleTemporaries(folderName, prefix);
+    removeStaleTemporaries(s.folderName, s.prefix);
+}
+
+void writeFileSafely(const QString& path, const char* data, qint64 size) {
+    SafeFileWriter writer(path);
+    writer.write(data, size);
+    writer.commit();
 }
 
 QString writeNewFile(const QString& stem, const QString& suffix, const QByteArray& data) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 namespace grave {
 
@@ -35,6 +36,33 @@ void writeFileSafely(const QString& path, const char* data, qint64 size);
 // each other's file; a write that fails gives its name up again. Returns the
 // path written. Throws grave::Error as writeFileSafely does.
 QString writeNewFile(const QString& stem, const QString& suffix, const QByteArray& data);
+
+// writeFileSafely for content made piece by piece, with the same
+// guarantees: the pieces go to the temporary file, and only commit() puts it
+// in place of the target. A writer destroyed without commit() (after a
+// failure) leaves the target as it was and no file behind. Every method
+// throws grave::Error naming the path and the reason.
+class SafeFileWriter {
+  public:
+    explicit SafeFileWriter(const QString& path);
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    void write(const char* data, qint64 size);
+    void write(const QByteArray& data) { write(data.constData(), data.size()); }
+    // Appends `size` bytes of the open file `fd` from `offset`.
+    void copyFrom(int fd, qint64 offset, qint64 size);
+    // Reads back up to `size` bytes written so far, from `offset`; returns
+    // how many were read.
+    qint64 readBack(qint64 offset, char* to, qint64 size) const;
+    qint64 size() const;
+    void commit();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Throws the grave::Error writeFileSafely would throw before writing a byte
 // to `path`: it is a folder, or it or its folder is read-only. Lets a

@@ -182,6 +182,63 @@ std::vector<CommandSpec> makeCommandTable() {
          1,
          1,
          renderCommand});
+    table.push_back(
+        {text("disc list"),
+         {text("IMAGE")},
+         text("List the files of the game's CD image (a .cue sheet, raw 2352-byte\n"
+              "or cooked 2048-byte sectors): path, first sector, size in bytes.\n"),
+         text("List the files of the CD image, one a line: its path, its first sector, its\n"
+              "size in bytes, and \"form 2\" when it is stored in Form 2 sectors (video, XA\n"
+              "audio). IMAGE is a .cue sheet (its first data track: MODE1/2048, MODE1/2352\n"
+              "or MODE2/2352) or a track file of raw 2352-byte or cooked 2048-byte sectors.\n"),
+         {},
+         1,
+         1,
+         discListCommand});
+    table.push_back(
+        {text("disc extract"),
+         {text("IMAGE PATH OUT")},
+         text("Copy the file at PATH (ZERAD.PIX, data/sub/movie01.rgb) out of\n"
+              "the image into OUT.\n"),
+         text("Copy the bytes of the file at PATH out of the image into OUT, its size from\n"
+              "its directory record. PATH is compared without case, with or without \";1\",\n"
+              "folders separated by \"/\". A file stored in Form 2 sectors is refused.\n"),
+         {},
+         3,
+         3,
+         discExtractCommand});
+    table.push_back(
+        {text("disc insert"),
+         {text("IMAGE PATH FILE -o OUT")},
+         text("Write a copy of the image with FILE in place of the file at PATH,\n"
+              "in its own sectors, with their EDC/ECC recomputed.\n"),
+         text("Write OUT, a copy of the image's data track in which the file at PATH holds\n"
+              "FILE: in the file's own sectors, never moved, the rest of its last sector\n"
+              "zero-filled, each rewritten sector's EDC and ECC recomputed, and its size in\n"
+              "the directory record changed when it differs. FILE may be at most as large\n"
+              "as the sectors the old file holds. Sync, headers and subheaders, sectors 0\n"
+              "to 15 and Form 2 sectors are never changed; a Form 2 file is refused. With a\n"
+              ".cue sheet, OUT is the new data-track file and the sheet stays as it is.\n"
+              "IMAGE is never changed and OUT may not be IMAGE.\n"),
+         {QCommandLineOption(QStringList{text("o"), text("output")},
+                             text("The new image to write."), text("OUT"))},
+         3,
+         3,
+         discInsertCommand});
+    table.push_back(
+        {text("disc patch"),
+         {text("ORIGINAL PATCHED PATCH")},
+         text("Make the release patch: an xdelta3 (VCDIFF) patch from ORIGINAL\n"
+              "to PATCHED, checked by applying it again.\n"),
+         text("Make PATCH, an xdelta3 (VCDIFF) patch from the image ORIGINAL to PATCHED, with\n"
+              "the xdelta3 program and without secondary compression (-S none), so that\n"
+              "the common patchers apply it. The patch is decoded again and compared with\n"
+              "PATCHED before it is written. Prints the size, CRC-32, MD5 and SHA-1 of both\n"
+              "images, which players compare their dump against.\n"),
+         {},
+         3,
+         3,
+         discPatchCommand});
     return table;
 }
 

@@ -94,6 +94,10 @@ int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream& e
 int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int checkCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int discListCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int discInsertCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int discPatchCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 
 // A page number as written on the command line: 0 to 91 in plain digits.
 std::optional<int> parsePageNumber(const QString& text);

@@ -570,3 +570,66 @@ TEST(KeepBackupTest, KeepsAStateOnceAndNamesTheCopyThatHoldsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer of files made piece by piece: pieces, copies from another file
+// and read-backs make the file only at commit; dropped before, it leaves the
+// old file and nothing else.
+class SafeFileWriterTest : public ::testing::TestWithParam<Temporaries> {};
+
+TEST_P(SafeFileWriterTest, PiecesAndCopiesBecomeTheFileOnlyAtCommit) {
+    const NamedTemporaries kind(GetParam());
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    const QString target = dir.filePath(QStringLiteral("disc.bin"));
+    QByteArray sourceBytes(3 << 20, '\0');
+    for (qsizetype i = 0; i < sourceBytes.size(); ++i) sourceBytes[i] = char(i * 13 + i / 4096);
+    writeBytes(source, sourceBytes);
+    writeBytes(target, QByteArray("old"));
+
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    {
+        grave::SafeFileWriter writer(target);
+        writer.write(QByteArray("head"));
+        writer.copyFrom(in.handle(), 1000, 2 << 20);
+        writer.copyFrom(in.handle(), 0, 0);
+        writer.write(QByteArray("tail"));
+        EXPECT_EQ(writer.size(), 8 + (2 << 20));
+        char back[4] = {};
+        EXPECT_EQ(writer.readBack(4, back, 4), 4);
+        EXPECT_EQ(QByteArray(back, 4), sourceBytes.mid(1000, 4));
+        EXPECT_EQ(readBytes(target), QByteArray("old"));  // not before the commit
+        writer.commit();
+    }
+    EXPECT_EQ(readBytes(target), "head" + sourceBytes.mid(1000, 2 << 20) + "tail");
+    EXPECT_EQ(everyEntry(dir.path()),
+              QStringList({QStringLiteral("disc.bin"), QStringLiteral("source.bin")}));
+
+    {
+        grave::SafeFileWriter writer(target);
+        writer.write(QByteArray("never"));
+        writer.copyFrom(in.handle(), 0, 4096);
+    }  // dropped: a failure on the way
+    EXPECT_EQ(readBytes(target), "head" + sourceBytes.mid(1000, 2 << 20) + "tail");
+    EXPECT_EQ(everyEntry(dir.path()),
+              QStringList({QStringLiteral("disc.bin"), QStringLiteral("source.bin")}));
+
+    // Copying past the end of the source fails, naming the target.
+    try {
+        grave::SafeFileWriter writer(dir.filePath(QStringLiteral("new.bin")));
+        writer.copyFrom(in.handle(), sourceBytes.size() - 10, 20);
+        writer.commit();
+        ADD_FAILURE() << "no error";
+    } catch (const grave::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("new.bin"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.bin"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SafeFileWriterTest,
+                         ::testing::Values(Temporaries::Unnamed, Temporaries::Named),
+                         [](const auto& info) { return kindName(info.param); });
+
+}  // namespace

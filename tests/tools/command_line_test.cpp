@@ -136,7 +136,8 @@ TEST(CommandTableTest, OverviewAndEveryHelpComeFromTheTable) {
     QStringList names;
     for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) names << spec.name;
     EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "page export",
-                                  "page import", "check", "fit", "render"}));
+                                  "page import", "check", "fit", "render", "disc list",
+                                  "disc extract", "disc insert", "disc patch"}));
 
     const RunResult overview = runTool({"--help"});
     EXPECT_EQ(overview.out, grave::tool::overviewText());

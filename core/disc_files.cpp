@@ -1,0 +1,199 @@
+#include "disc_files.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cd_sector.h"
+#include "disc_image.h"
+#include "error.h"
+#include "file_io.h"
+
+namespace grave {
+namespace {
+
+// Sectors read or copied at a time: about 1 MiB of raw sectors.
+constexpr qint64 kRunSectors = 448;
+constexpr qint64 kSystemAreaSectors = 16;
+
+bool sameFile(const QString& a, const QString& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void refuseForm2File(const DiscImage& image, const DiscFile& file, const QString& what) {
+    if (file.form2)
+        throw Error(QStringLiteral("%1 in \"%2\" is stored in Form 2 sectors (video or XA audio), "
+                                   "not as data: it cannot be %3")
+                        .arg(file.path, image.path(), what));
+}
+
+void refuseOutsideVolume(const DiscImage& image, const DiscFile& file) {
+    if (file.extent + file.sectorCount() > image.volumeSectors())
+        throw Error(QStringLiteral("%1 lies past the end of the volume: sectors %2 to %3, the "
+                                   "volume has %4")
+                        .arg(file.path)
+                        .arg(file.extent)
+                        .arg(file.extent + file.sectorCount() - 1)
+                        .arg(image.volumeSectors()));
+}
+
+void encode(const DiscImage& image, std::uint8_t* sector) {
+    if (image.mode() == 1)
+        cd::encodeMode1(sector);
+    else
+        cd::encodeMode2Form1(sector);
+}
+
+}  // namespace
+
+void checkFits(const DiscFile& file, qint64 size) {
+    const qint64 needed = (size + 2047) / 2048;
+    if (needed > file.sectorCount())
+        throw Error(QStringLiteral("The new %1 needs %2 sectors (%3 bytes); the file holds %4 "
+                                   "sectors in the image and cannot move")
+                        .arg(file.path)
+                        .arg(needed)
+                        .arg(size)
+                        .arg(file.sectorCount()));
+}
+
+void refuseImageAsOutput(const DiscImage& image, const QString& out) {
+    if (sameFile(out, image.path()) || sameFile(out, image.trackPath()))
+        throw Error(QStringLiteral("\"%1\" is the image itself; write the new image to another "
+                                   "file (the image is never changed)")
+                        .arg(out));
+}
+
+void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString& out) {
+    refuseForm2File(image, file, QStringLiteral("extracted"));
+    refuseOutsideVolume(image, file);
+    refuseImageAsOutput(image, out);
+    SafeFileWriter writer(out);
+    std::vector<std::uint8_t> run(std::size_t(kRunSectors * image.sectorSize()));
+    qint64 left = file.size;
+    for (qint64 s = 0; s < file.sectorCount(); s += kRunSectors) {
+        const qint64 count = std::min(kRunSectors, file.sectorCount() - s);
+        image.readSectors(file.extent + s, count, run.data());
+        if (!image.isRaw()) {
+            const qint64 bytes = std::min(left, count * 2048);
+            writer.write(reinterpret_cast<const char*>(run.data()), bytes);
+            left -= bytes;
+            continue;
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            const std::uint8_t* sector = run.data() + i * image.sectorSize();
+            if (image.isForm2(sector))
+                throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector: the file is not "
+                                           "all data")
+                                .arg(file.extent + s + i)
+                                .arg(file.path));
+            const qint64 bytes = std::min<qint64>(left, cd::kUserDataSize);
+            writer.write(reinterpret_cast<const char*>(sector + image.dataOffset()), bytes);
+            left -= bytes;
+        }
+    }
+    writer.commit();
+}
+
+DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
+                                const QByteArray& data, const QString& out) {
+    refuseForm2File(image, file, QStringLiteral("replaced"));
+    const qint64 held = file.sectorCount();
+    checkFits(file, data.size());
+    refuseOutsideVolume(image, file);
+    if (held > 0 && file.extent < kSystemAreaSectors)
+        throw Error(
+            QStringLiteral("%1 lies in sectors 0 to 15, which are never changed").arg(file.path));
+    refuseImageAsOutput(image, out);
+    const bool resize = qint64(data.size()) != file.size;
+    if (resize && file.recordSector < kSystemAreaSectors)
+        throw Error(QStringLiteral("The record of %1 lies in sectors 0 to 15, which are never "
+                                   "changed")
+                        .arg(file.path));
+
+    // Every sector the change needs is read and checked before anything is
+    // written: a missing or broken one refuses the whole insert.
+    const int size = image.sectorSize();
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(size));
+    if (resize) image.readSectors(file.recordSector, 1, record.data());
+    std::vector<std::uint8_t> run(std::size_t(kRunSectors * size));
+    for (qint64 s = 0; s < held; s += kRunSectors) {
+        const qint64 count = std::min(kRunSectors, held - s);
+        image.readSectors(file.extent + s, count, run.data());
+        for (qint64 i = 0; i < count; ++i)
+            if (image.isForm2(run.data() + i * size))
+                throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector, which is never "
+                                           "changed")
+                                .arg(file.extent + s + i)
+                                .arg(file.path));
+    }
+
+    auto userData = [&](std::uint8_t* sector) { return sector + image.dataOffset(); };
+    // The file's sector `index` (from its start) rewritten in place.
+    auto rewriteFileSector = [&](std::uint8_t* sector, qint64 index) {
+        std::uint8_t* to = userData(sector);
+        const qint64 from = index * 2048;
+        const qint64 bytes = std::clamp<qint64>(data.size() - from, 0, 2048);
+        if (bytes > 0) std::memcpy(to, data.constData() + from, std::size_t(bytes));
+        std::memset(to + bytes, 0, std::size_t(2048 - bytes));
+        if (image.isRaw()) encode(image, sector);
+    };
+    auto rewriteRecord = [&](std::uint8_t* sector) {
+        std::uint8_t* field = userData(sector) + file.recordOffset + kRecordSizeOffset;
+        const auto value = std::uint32_t(data.size());
+        for (int i = 0; i < 4; ++i) {
+            field[i] = std::uint8_t(value >> (8 * i));
+            field[7 - i] = std::uint8_t(value >> (8 * i));
+        }
+        if (image.isRaw()) encode(image, sector);
+    };
+
+    SafeFileWriter writer(out);
+    const qint64 begin = image.trackOffset();
+    // Bytes before the track (other tracks of the same file) and after its
+    // last whole sector are copied as they are.
+    writer.copyFrom(image.fd(), 0, begin);
+    const qint64 first = file.extent, last = file.extent + held;  // [first, last)
+    const qint64 total = image.sectorCount();
+    auto copyRun = [&](qint64 from, qint64 to) {
+        if (to > from) writer.copyFrom(image.fd(), begin + from * size, (to - from) * size);
+    };
+    auto changedRun = [&](qint64 from, qint64 to) {
+        for (qint64 s = from; s < to; s += kRunSectors) {
+            const qint64 count = std::min(kRunSectors, to - s);
+            image.readSectors(s, count, run.data());
+            for (qint64 i = 0; i < count; ++i) {
+                std::uint8_t* sector = run.data() + i * size;
+                const qint64 index = s + i;
+                if (index >= first && index < last) rewriteFileSector(sector, index - first);
+                if (resize && index == file.recordSector) rewriteRecord(sector);
+            }
+            writer.write(reinterpret_cast<const char*>(run.data()), count * size);
+        }
+    };
+    // The record's sector and the file's sectors, in the order they lie.
+    std::vector<std::pair<qint64, qint64>> changed;
+    if (held > 0) changed.push_back({first, last});
+    if (resize && (file.recordSector < first || file.recordSector >= last))
+        changed.push_back({file.recordSector, file.recordSector + 1});
+    std::sort(changed.begin(), changed.end());
+    qint64 at = 0;
+    for (const auto& [from, to] : changed) {
+        copyRun(at, from);
+        changedRun(from, to);
+        at = to;
+    }
+    copyRun(at, total);
+    writer.copyFrom(image.fd(), begin + total * size, image.fileSize() - begin - total * size);
+    writer.commit();
+    return {held, resize};
+}
+
+}  // namespace grave

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include "iso9660_tree.h"
+
+namespace grave {
+
+class DiscImage;
+
+// Writes the bytes of `file` (its size from its directory record) to `out`,
+// safely, reading the image a run of sectors at a time. A Form 2 file is
+// refused. Throws grave::Error.
+void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString& out);
+
+// What insertDiscFile did.
+struct DiscInsertResult {
+    qint64 sectorsWritten = 0;   // the file's sectors, rewritten with their EDC/ECC
+    bool recordChanged = false;  // the size in its directory record
+};
+
+// Writes to `out` a copy of the image's track file in which `file`'s sectors
+// hold `data` (the rest of the extent zero-filled) with their EDC and ECC
+// recomputed, and, when the size changed, the record's size fields (both byte
+// orders) with that directory sector's EDC/ECC. Nothing else differs: sync,
+// headers and subheaders stay, sectors 0 to 15 and Form 2 sectors are never
+// touched. Refuses (grave::Error, nothing written) data larger than the
+// sectors the file holds, a Form 2 file or sector, a file in sectors 0 to 15,
+// `out` being the image, and any sector the change needs that is missing or
+// has a wrong sync or header. The copy is streamed, never held whole.
+DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
+                                const QByteArray& data, const QString& out);
+
+// Throws grave::Error naming the sectors needed and held when `size` bytes
+// do not fit the sectors `file` holds.
+void checkFits(const DiscFile& file, qint64 size);
+
+// Throws grave::Error when `out` names the image's sheet or track file
+// (compared as files, not as names).
+void refuseImageAsOutput(const DiscImage& image, const QString& out);
+
+}  // namespace grave

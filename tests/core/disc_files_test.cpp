@@ -1,0 +1,333 @@
+#include "disc_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+
+#include "cd_sector.h"
+#include "disc_fixture.h"
+#include "disc_image.h"
+#include "error.h"
+#include "iso9660_tree.h"
+
+namespace {
+
+using grave::DiscFile;
+using grave::DiscImage;
+using grave::test::firstBadSector;
+using grave::test::patternBytes;
+using grave::test::readBytes;
+using grave::test::testDiscFiles;
+using grave::test::writeBytes;
+
+// One test disc for the whole suite: genisoimage runs once.
+class DiscFilesTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        discDir = new QTemporaryDir;
+        QString why;
+        made = grave::test::makeTestDisc(discDir->path(), &why);
+        if (!made) problem = new QString(why);
+    }
+    static void TearDownTestSuite() {
+        delete discDir;
+        discDir = nullptr;
+        delete problem;
+        problem = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(made) << problem->toStdString(); }
+
+    static QString disc(const char* name) { return discDir->filePath(QString::fromLatin1(name)); }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QStringList leftInDir() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Expects `call` to throw grave::Error whose message holds every part.
+    template <typename Call>
+    static void expectError(Call call, const QStringList& parts) {
+        try {
+            call();
+            ADD_FAILURE() << "no error; expected " << parts.join(" ... ").toStdString();
+        } catch (const grave::Error& e) {
+            for (const QString& part : parts)
+                EXPECT_TRUE(e.message().contains(part)) << e.message().toStdString();
+        }
+    }
+
+    static inline QTemporaryDir* discDir = nullptr;
+    static inline bool made = false;
+    static inline QString* problem = nullptr;
+    QTemporaryDir dir;
+};
+
+DiscFile fileAt(const std::vector<DiscFile>& files, const QString& path) {
+    for (const DiscFile& f : files)
+        if (f.path == path) return f;
+    ADD_FAILURE() << "no " << path.toStdString();
+    return {};
+}
+
+TEST_F(DiscFilesTest, EveryKindOfImageListsTheSameFiles) {
+    const DiscImage cooked(disc("disc.iso"));
+    const std::vector<DiscFile> reference = grave::readDiscFiles(cooked);
+    ASSERT_EQ(reference.size(), testDiscFiles().size());
+    for (const auto& [path, bytes] : testDiscFiles())
+        EXPECT_EQ(fileAt(reference, path).size, bytes.size()) << path.toStdString();
+
+    struct Kind {
+        const char* image;
+        int sectorSize, mode;
+        bool xaIsForm2;
+    };
+    for (const Kind& kind : {Kind{"disc.iso", 2048, 0, false}, Kind{"mode1.bin", 2352, 1, false},
+                             Kind{"mode2.bin", 2352, 2, true}, Kind{"mode2.cue", 2352, 2, true}}) {
+        const DiscImage image(disc(kind.image));
+        EXPECT_EQ(image.sectorSize(), kind.sectorSize) << kind.image;
+        EXPECT_EQ(image.mode(), kind.mode) << kind.image;
+        const std::vector<DiscFile> files = grave::readDiscFiles(image);
+        ASSERT_EQ(files.size(), reference.size()) << kind.image;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i].path, reference[i].path) << kind.image;
+            EXPECT_EQ(files[i].extent, reference[i].extent) << kind.image;
+            EXPECT_EQ(files[i].size, reference[i].size) << kind.image;
+            EXPECT_EQ(files[i].form2, kind.xaIsForm2 && files[i].path == u"XA/MUSIC.XA")
+                << kind.image << " " << files[i].path.toStdString();
+        }
+    }
+    // The test's own check finds the codes right on every sector our code wrapped.
+    EXPECT_EQ(firstBadSector(readBytes(disc("mode1.bin"))), -1);
+    EXPECT_EQ(firstBadSector(readBytes(disc("mode2.bin"))), -1);
+}
+
+TEST_F(DiscFilesTest, FindsPathsWithoutCaseOrVersion) {
+    const DiscImage image(disc("mode2.bin"));
+    for (const char* name : {"ZERAD.PIX", "zerad.pix", "ZERAD.PIX;1", "/zerad.pix",
+                             "data/sub/movie01.rgb", "DATA/SUB/MOVIE01.RGB;1", "system.cnf"})
+        EXPECT_NO_THROW(grave::findDiscFile(image, QString::fromLatin1(name))) << name;
+    expectError([&] { grave::findDiscFile(image, QStringLiteral("MOVIE01.RGB")); },
+                {QStringLiteral("has no file MOVIE01.RGB")});
+    expectError([&] { grave::findDiscFile(image, QStringLiteral("DATA/SUB")); },
+                {QStringLiteral("has no file DATA/SUB")});
+}
+
+TEST_F(DiscFilesTest, ExtractGivesTheFilesBytesFromEveryKindOfImage) {
+    for (const char* image : {"disc.iso", "mode1.bin", "mode2.bin", "mode2.cue"}) {
+        const DiscImage disc(DiscFilesTest::disc(image));
+        for (const auto& [name, bytes] : testDiscFiles()) {
+            if (name == u"XA/MUSIC.XA" && disc.mode() == 2) continue;
+            const QString out = path("out");
+            grave::extractDiscFile(disc, grave::findDiscFile(disc, name), out);
+            EXPECT_EQ(readBytes(out), bytes) << image << " " << name.toStdString();
+        }
+    }
+}
+
+TEST_F(DiscFilesTest, Form2FileIsRefusedByExtractAndInsert) {
+    const DiscImage image(disc("mode2.bin"));
+    const DiscFile xa = grave::findDiscFile(image, QStringLiteral("XA/MUSIC.XA"));
+    expectError([&] { grave::extractDiscFile(image, xa, path("out")); },
+                {QStringLiteral("XA/MUSIC.XA"), QStringLiteral("Form 2")});
+    expectError([&] { grave::insertDiscFile(image, xa, QByteArray(10, 'x'), path("out")); },
+                {QStringLiteral("XA/MUSIC.XA"), QStringLiteral("Form 2")});
+    EXPECT_TRUE(leftInDir().isEmpty()) << leftInDir().join(' ').toStdString();
+}
+
+// Which bytes of the image an insert may change: the user data and EDC/ECC
+// of the file's sectors, and (when the size changes) the record's size
+// fields with that sector's EDC/ECC.
+struct Allowed {
+    qint64 fileFirst, fileLast;  // sectors
+    qint64 recordSector;
+    int recordOffset;
+    int mode;
+    bool changesSize;
+
+    bool byteMayDiffer(qint64 at) const {
+        const qint64 sector = at / 2352;
+        const int offset = int(at % 2352);
+        const int dataStart = mode == 1 ? 16 : 24;
+        const bool codes = mode == 1 ? offset >= 2064 : offset >= 2072;
+        if (sector >= fileFirst && sector <= fileLast)
+            return (offset >= dataStart && offset < dataStart + 2048) || codes;
+        if (changesSize && sector == recordSector)
+            return (offset >= dataStart + recordOffset + 10 &&
+                    offset < dataStart + recordOffset + 18) ||
+                   codes;
+        return false;
+    }
+};
+
+struct InsertCase {
+    const char* image;
+    const char* path;
+    qsizetype newSize;  // bytes of the new file
+};
+
+class DiscInsertTest : public DiscFilesTest, public ::testing::WithParamInterface<InsertCase> {};
+
+TEST_P(DiscInsertTest, OnlyTheAllowedBytesChangeAndEveryCodeIsRight) {
+    const InsertCase c = GetParam();
+    const DiscImage image(disc(c.image));
+    const DiscFile file = grave::findDiscFile(image, QString::fromLatin1(c.path));
+    const QByteArray data = patternBytes(c.newSize, 9);
+    const QString out = path("new.bin");
+    const QByteArray before = readBytes(image.trackPath());
+    const grave::DiscInsertResult result = grave::insertDiscFile(image, file, data, out);
+    EXPECT_EQ(readBytes(image.trackPath()), before);  // the image is never changed
+    const QByteArray after = readBytes(out);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(result.recordChanged, c.newSize != file.size);
+
+    if (image.isRaw()) {
+        EXPECT_EQ(firstBadSector(after), -1);
+        const Allowed allowed{file.extent,       file.extent + file.sectorCount() - 1,
+                              file.recordSector, file.recordOffset,
+                              image.mode(),      c.newSize != file.size};
+        for (qint64 i = 0; i < before.size(); ++i)
+            if (before[i] != after[i] && !allowed.byteMayDiffer(i)) {
+                ADD_FAILURE() << "byte " << i << " (sector " << i / 2352 << ", offset " << i % 2352
+                              << ") changed";
+                break;
+            }
+    }
+    // Read back through our own reader: the new bytes, the new size, the
+    // rest of the extent zero, every other file as it was.
+    const DiscImage written(out);
+    const DiscFile now = grave::findDiscFile(written, QString::fromLatin1(c.path));
+    EXPECT_EQ(now.extent, file.extent);
+    EXPECT_EQ(now.size, c.newSize);
+    grave::extractDiscFile(written, now, path("back"));
+    EXPECT_EQ(readBytes(path("back")), data);
+    std::vector<std::uint8_t> last(std::size_t(written.sectorSize()));
+    if (file.sectorCount() > 0) {
+        written.readSectors(file.extent + file.sectorCount() - 1, 1, last.data());
+        const qsizetype used = c.newSize - (file.sectorCount() - 1) * 2048;
+        for (qsizetype i = std::max<qsizetype>(used, 0); i < 2048; ++i)
+            ASSERT_EQ(last[std::size_t(written.dataOffset() + i)], 0) << i;
+    }
+    for (const auto& [name, bytes] : testDiscFiles()) {
+        if (name == file.path || (written.mode() == 2 && name == u"XA/MUSIC.XA")) continue;
+        grave::extractDiscFile(written, grave::findDiscFile(written, name), path("other"));
+        EXPECT_EQ(readBytes(path("other")), bytes) << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, DiscInsertTest,
+    ::testing::Values(InsertCase{"mode2.bin", "ZERAD.PIX", 5000},        // same size
+                      InsertCase{"mode2.bin", "zerad.pix;1", 3 * 2048},  // all it holds
+                      InsertCase{"mode2.bin", "ZERAD.PIX", 100},         // smaller: zero-filled
+                      InsertCase{"mode2.bin", "ZERAD.PIX", 0},           // empty fits anywhere
+                      InsertCase{"mode2.cue", "DATA/SUB/MOVIE01.RGB", 9500},
+                      InsertCase{"mode1.bin", "ZERAD.PIX", 4000},
+                      InsertCase{"mode1.bin", "SYSTEM.CNF", 2048},
+                      InsertCase{"disc.iso", "ZERAD.PIX", 6144}),
+    [](const auto& info) {
+        return QString::fromLatin1(info.param.image).replace(u'.', u'_').toStdString() + "_" +
+               std::to_string(info.index);
+    });
+
+TEST_F(DiscFilesTest, EmptyFileInTheImageTakesOnlyAnEmptyFile) {
+    const DiscImage image(disc("mode2.bin"));
+    const DiscFile empty = grave::findDiscFile(image, QStringLiteral("DATA/EMPTY.DAT"));
+    EXPECT_EQ(empty.sectorCount(), 0);
+    grave::insertDiscFile(image, empty, QByteArray(), path("same.bin"));
+    EXPECT_EQ(readBytes(path("same.bin")), readBytes(disc("mode2.bin")));
+    expectError([&] { grave::insertDiscFile(image, empty, QByteArray(1, 'x'), path("out.bin")); },
+                {QStringLiteral("needs 1 sectors"), QStringLiteral("holds 0 sectors")});
+}
+
+TEST_F(DiscFilesTest, RefusalsWriteNothing) {
+    const DiscImage image(disc("mode2.bin"));
+    const DiscFile zerad = grave::findDiscFile(image, QStringLiteral("ZERAD.PIX"));
+    expectError(
+        [&] {
+            grave::insertDiscFile(image, zerad, QByteArray(3 * 2048 + 1, 'x'), path("out.bin"));
+        },
+        {QStringLiteral("needs 4 sectors"), QStringLiteral("holds 3 sectors")});
+    EXPECT_TRUE(leftInDir().isEmpty());
+
+    // The image itself, under another name: refused, and left as it was.
+    const QByteArray before = readBytes(disc("mode2.bin"));
+    const QString roundabout = discDir->path() + QStringLiteral("/../") +
+                               QFileInfo(discDir->path()).fileName() + QStringLiteral("/mode2.bin");
+    expectError([&] { grave::insertDiscFile(image, zerad, QByteArray(10, 'x'), roundabout); },
+                {QStringLiteral("is the image itself")});
+    const DiscImage sheet(disc("mode2.cue"));
+    for (const char* name : {"mode2.cue", "mode2.bin"})
+        expectError([&] { grave::insertDiscFile(sheet, zerad, QByteArray(10, 'x'), disc(name)); },
+                    {QStringLiteral("is the image itself")});
+    EXPECT_EQ(readBytes(disc("mode2.bin")), before);
+}
+
+TEST_F(DiscFilesTest, BrokenImagesAreNamedForWhatIsWrong) {
+    const QByteArray track = readBytes(disc("mode2.bin"));
+    const DiscImage good(disc("mode2.bin"));
+    const DiscFile zerad = grave::findDiscFile(good, QStringLiteral("ZERAD.PIX"));
+
+    // Cut short of what its volume says.
+    writeBytes(path("short.bin"), track.left(track.size() - 2352));
+    expectError([&] { DiscImage image(path("short.bin")); },
+                {QStringLiteral("cut short"), QStringLiteral("volume has")});
+
+    // A sector of the file with a broken sync, then with another address.
+    for (const int at : {0, 14}) {
+        QByteArray broken = track;
+        broken[qsizetype((zerad.extent + 1) * 2352 + at)] ^= 0x01;
+        writeBytes(path("broken.bin"), broken);
+        const DiscImage image(path("broken.bin"));
+        const QString sector = QStringLiteral("Sector %1").arg(zerad.extent + 1);
+        const QString what = at == 0 ? QStringLiteral("no sync") : QStringLiteral("wrong header");
+        expectError(
+            [&] { grave::insertDiscFile(image, zerad, QByteArray(10, 'x'), path("out.bin")); },
+            {sector, what});
+        expectError([&] { grave::extractDiscFile(image, zerad, path("out.bin")); }, {sector, what});
+        EXPECT_FALSE(QFile::exists(path("out.bin")));
+    }
+
+    writeBytes(path("note.txt"), QByteArray(40000, 'n'));
+    expectError([&] { DiscImage image(path("note.txt")); }, {QStringLiteral("is not a CD image")});
+    expectError([&] { DiscImage image(path("missing.bin")); }, {QStringLiteral("Cannot open")});
+}
+
+TEST_F(DiscFilesTest, SheetsFindTheirFirstDataTrack) {
+    QFile::copy(disc("mode2.bin"), path("Track 01.bin"));
+    QFile::copy(disc("mode1.bin"), path("mode1.bin"));
+    struct SheetCase {
+        const char* text;
+        const char* error;  // nullptr: opens
+        int mode;
+    };
+    for (const SheetCase& c : {
+             SheetCase{"FILE \"Track 01.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 "
+                       "00:00:00\nFILE \"Track 02.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 "
+                       "00:00:00\n    INDEX 01 00:02:00\n",
+                       nullptr, 2},
+             SheetCase{"REM redump\r\nfile mode1.bin binary\r\n track 01 mode1/2352\r\n  index 01 "
+                       "00:00:00\r\n",
+                       nullptr, 1},
+             SheetCase{"FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n",
+                       "has no data track", 0},
+             SheetCase{"FILE \"Track 01.bin\" BINARY\n  TRACK 01 CDI/2352\n    INDEX 01 00:00:00\n",
+                       "CDI/2352", 0},
+             SheetCase{"FILE \"gone.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n",
+                       "gone.bin", 0},
+             SheetCase{"FILE \"mode1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n",
+                       "its cue sheet says Mode 2", 0},
+         }) {
+        writeBytes(path("disc.cue"), QByteArray(c.text));
+        if (c.error) {
+            expectError([&] { DiscImage image(path("disc.cue")); }, {QString::fromLatin1(c.error)});
+            continue;
+        }
+        const DiscImage image(path("disc.cue"));
+        EXPECT_EQ(image.mode(), c.mode) << c.text;
+        EXPECT_EQ(grave::readDiscFiles(image).size(), testDiscFiles().size());
+    }
+}
+
+}  // namespace

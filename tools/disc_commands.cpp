@@ -1,0 +1,93 @@
+#include <QFileInfo>
+#include <algorithm>
+
+#include "disc_files.h"
+#include "disc_image.h"
+#include "disc_patch.h"
+#include "error.h"
+#include "file_io.h"
+#include "gravetool_commands.h"
+#include "iso9660_tree.h"
+
+namespace grave::tool {
+namespace {
+
+QString sectorRange(const DiscFile& file) {
+    if (file.sectorCount() == 0) return QStringLiteral("no sectors");
+    if (file.sectorCount() == 1) return QStringLiteral("sector %1").arg(file.extent);
+    return QStringLiteral("sectors %1 to %2")
+        .arg(file.extent)
+        .arg(file.extent + file.sectorCount() - 1);
+}
+
+void printDigest(QTextStream& out, const QString& label, const QString& path, const FileDigest& d) {
+    out << label << " " << path << "\n"
+        << "  Size:   " << d.size << " bytes\n"
+        << "  CRC-32: " << QString::number(d.crc32, 16).rightJustified(8, u'0') << "\n"
+        << "  MD5:    " << d.md5.toHex() << "\n"
+        << "  SHA-1:  " << d.sha1.toHex() << "\n";
+}
+
+}  // namespace
+
+int discListCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
+    const DiscImage image(line.arguments()[0]);
+    const std::vector<DiscFile> files = readDiscFiles(image);
+    qsizetype width = 0;
+    for (const DiscFile& file : files) width = std::max(width, file.path.size());
+    for (const DiscFile& file : files) {
+        out << file.path.leftJustified(width) << "  "
+            << QString::number(file.extent).rightJustified(6) << "  "
+            << QString::number(file.size).rightJustified(10);
+        if (file.form2) out << "  form 2";
+        out << "\n";
+    }
+    return 0;
+}
+
+int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
+    const DiscImage image(line.arguments()[0]);
+    const DiscFile file = findDiscFile(image, line.arguments()[1]);
+    const QString& outPath = line.arguments()[2];
+    extractDiscFile(image, file, outPath);
+    out << "Wrote " << outPath << " (" << file.path << ", "
+        << counted(file.size, QStringLiteral("byte"), QStringLiteral("bytes")) << " from "
+        << sectorRange(file) << ")\n";
+    return 0;
+}
+
+int discInsertCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
+    if (!line.isSet(QStringLiteral("o"))) line.fail(QStringLiteral("needs -o OUT, the new image"));
+    const QString outPath = line.value(QStringLiteral("o"));
+    const QString& filePath = line.arguments()[2];
+    const DiscImage image(line.arguments()[0]);
+    const DiscFile file = findDiscFile(image, line.arguments()[1]);
+    // The size is checked before the file is read, so that a far too large
+    // one is refused by the sectors it needs.
+    const QFileInfo info(filePath);
+    if (info.isFile()) checkFits(file, info.size());
+    const QByteArray data = readWholeFile(filePath);
+    const DiscInsertResult result = insertDiscFile(image, file, data, outPath);
+    out << "Wrote " << outPath << ": " << file.path << " now "
+        << counted(data.size(), QStringLiteral("byte"), QStringLiteral("bytes")) << " (was "
+        << file.size << ") in " << sectorRange(file);
+    if (image.isRaw()) out << ", EDC/ECC recomputed";
+    if (result.recordChanged) out << "; its size in the directory record changed";
+    out << "\n";
+    return 0;
+}
+
+int discPatchCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
+    const QString& original = line.arguments()[0];
+    const QString& patched = line.arguments()[1];
+    const QString& patch = line.arguments()[2];
+    const PatchResult result = makeDiscPatch(original, patched, patch);
+    out << "Wrote " << patch << " ("
+        << counted(result.patchSize, QStringLiteral("byte"), QStringLiteral("bytes"))
+        << ", xdelta3 VCDIFF; applied again, it gives " << patched << ")\n";
+    printDigest(out, QStringLiteral("ORIGINAL"), original, result.original);
+    printDigest(out, QStringLiteral("PATCHED "), patched, result.patched);
+    return 0;
+}
+
+}  // namespace grave::tool
