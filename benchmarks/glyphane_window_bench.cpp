@@ -190,6 +190,9 @@ void BM_GlyphaneKeystrokeWithFindings(benchmark::State& state) {
     form.Memo1->moveCursor(QTextCursor::Start);
     form.Memo1->insertPlainText(QStringLiteral("\u0141 "));
     form.Memo1->moveCursor(QTextCursor::End);
+    // The box ends on its last line, not after it.
+    if (!form.Memo1->toPlainText().endsWith(u'\n'))
+        form.Memo1->insertPlainText(QStringLiteral("\n"));
     form.Memo1->insertPlainText(QStringLiteral("Row six: nobody.\n"));
     QApplication::processEvents();
     const std::size_t findings = form.Findings->findings().size();

@@ -48,6 +48,17 @@ void checkGlyphs(const ScannedLine& line, qsizetype start, int page, const Bitma
     }
 }
 
+QString pastLastMessage(int first, int last) {
+    if (first == last)
+        return QStringLiteral("line %1 of the page does not show: a page shows %2")
+            .arg(first)
+            .arg(kShownLineCount);
+    return QStringLiteral("lines %1 to %2 of the page do not show: a page shows %3")
+        .arg(first)
+        .arg(last)
+        .arg(kShownLineCount);
+}
+
 QString quoted(const QString& text, qsizetype from, qsizetype to) {
     return QLatin1Char('"') + text.mid(from, to - from) + QLatin1Char('"');
 }
@@ -188,18 +199,19 @@ std::vector<Finding> checkPageLines(int page, const std::vector<ScannedLine>& li
             // A line of nothing but alignment marks and spaces loses nothing.
             const qsizetype start = placeLine(line.text, font).textStart;
             const QStringView rest = QStringView(line.text).sliced(start);
-            if (std::any_of(rest.begin(), rest.end(), [](QChar c) { return c != u' '; }))
-                findings.push_back({line.fileLine, page,
-                                    QStringLiteral("line %1 of the page does not show: a page "
-                                                   "shows %2")
-                                        .arg(number)
-                                        .arg(kShownLineCount),
-                                    FindingKind::LinePastLast});
+            if (std::any_of(rest.begin(), rest.end(), [](QChar c) { return c != u' '; })) {
+                Finding f{line.fileLine, page, pastLastMessage(number, number),
+                          FindingKind::LinePastLast};
+                f.pageLine = number;
+                findings.push_back(std::move(f));
+            }
             continue;
         }
+        const std::size_t first = findings.size();
         const LineCut cut = cutOfLine(line.text, font);
         checkGlyphs(line, cut.placement.textStart, page, font, findings);
         if (cut.inkLost) findings.push_back(cutFinding(line, page, cut));
+        for (std::size_t i = first; i < findings.size(); ++i) findings[i].pageLine = number;
     }
     return findings;
 }
@@ -216,11 +228,47 @@ Finding paletteMissFinding(int page, int line, qint64 count) {
     return f;
 }
 
+QString pageName(int page) {
+    return QStringLiteral("page %1 (#%2)").arg(page + 1).arg(page);
+}
+
+std::vector<Finding> collapsedFindings(std::vector<Finding> findings) {
+    std::vector<Finding> out;
+    out.reserve(findings.size());
+    for (Finding& f : findings) {
+        if (!out.empty()) {
+            Finding& run = out.back();
+            const int last = std::max(run.line, run.lastLine);
+            const bool next = f.page == run.page && f.page >= 0 && f.kind == run.kind &&
+                              f.line == last + 1 && !f.isRun();
+            if (next && f.kind == FindingKind::LinePastLast &&
+                f.pageLine == run.pageLine + (last - run.line) + 1) {
+                run.lastLine = f.line;
+                run.message = pastLastMessage(run.pageLine, f.pageLine);
+                continue;
+            }
+            // The marks of a run are found again on each of its lines, so
+            // only the message must be the same.
+            if (next && f.kind != FindingKind::LinePastLast && f.message == run.message) {
+                run.lastLine = f.line;
+                continue;
+            }
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
 QString findingText(const QString& fileName, const Finding& finding) {
     QString text =
         fileName + QLatin1Char(':') + QString::number(finding.line) + QStringLiteral(": ");
-    if (finding.page >= 0) text += QStringLiteral("page %1: ").arg(finding.page);
-    return text + finding.message;
+    if (finding.page >= 0) text += pageName(finding.page) + QStringLiteral(": ");
+    text += finding.message;
+    // A run of lines that do not show names its lines in the message.
+    if (finding.isRun() && finding.kind != FindingKind::LinePastLast)
+        text +=
+            QStringLiteral(" (lines %1 to %2 of the file)").arg(finding.line).arg(finding.lastLine);
+    return text;
 }
 
 QString findingSummary(qint64 findings, qint64 pages) {

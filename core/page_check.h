@@ -41,7 +41,19 @@ struct Finding {
     // right-aligned line loses. column -1: the whole line, or no line.
     int column = -1;
     int length = 0;
+    // The line's number on its page, counted from 1; 0 when the finding
+    // names no page line.
+    int pageLine = 0;
+    // A run of findings collapsed into one (collapsedFindings): the run's
+    // last line, from `line` on; 0 when the finding names one line.
+    int lastLine = 0;
+
+    bool isRun() const { return lastLine > line; }
 };
+
+// "page 3 (#2)": a page as the page editor counts it, 1 to 92, with the
+// number of its header in the text file (and its index in the archive).
+QString pageName(int page);
 
 // The check's finding for a fault of the text file.
 Finding faultFinding(const TextFileFault& fault);
@@ -76,7 +88,15 @@ std::vector<Finding> checkPageLines(int page, const std::vector<ScannedLine>& li
 // palette lacks, at `line`; none (an empty message) when count is 0.
 Finding paletteMissFinding(int page, int line, qint64 count);
 
-// "FILE:LINE: page N: message", the form compilers use, so editors jump to it.
+// `findings` with every run of findings on consecutive lines of one page
+// that say the same (lines that do not show, the same character missing,
+// lines that are not UTF-8) collapsed into one finding for the run: a long
+// paste gives one "lines 13 to 220 of the page do not show", not a finding
+// for each line. The order is kept.
+std::vector<Finding> collapsedFindings(std::vector<Finding> findings);
+
+// "FILE:LINE: page 3 (#2): message", the form compilers use, so editors jump
+// to it; a run names its first line, and its last in the message.
 QString findingText(const QString& fileName, const Finding& finding);
 // "no findings", "1 finding on 1 page", "3 findings on 2 pages", "2 findings".
 QString findingSummary(qint64 findings, qint64 pages);

@@ -122,6 +122,14 @@ qint64 countPaletteMisses(const TBitmap32& image, const PagePalette& palette) {
 
 QString findingRowText(const Finding& finding) {
     if (finding.line <= 0) return finding.message;
+    // The box's lines are the page's lines, and this message names them.
+    if (finding.kind == FindingKind::LinePastLast && !finding.message.isEmpty())
+        return finding.message.front().toUpper() + finding.message.mid(1);
+    if (finding.isRun())
+        return QStringLiteral("Lines %1 to %2: %3")
+            .arg(finding.line)
+            .arg(finding.lastLine)
+            .arg(finding.message);
     return QStringLiteral("Line %1: %2").arg(finding.line).arg(finding.message);
 }
 
@@ -130,11 +138,12 @@ QString noLossesText() {
 }
 
 bool sameFindings(const std::vector<Finding>& a, const std::vector<Finding>& b) {
-    return std::equal(
-        a.begin(), a.end(), b.begin(), b.end(), [](const Finding& x, const Finding& y) {
-            return x.line == y.line && x.page == y.page && x.kind == y.kind &&
-                   x.column == y.column && x.length == y.length && x.message == y.message;
-        });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Finding& x, const Finding& y) {
+                          return x.line == y.line && x.lastLine == y.lastLine && x.page == y.page &&
+                                 x.kind == y.kind && x.column == y.column && x.length == y.length &&
+                                 x.message == y.message;
+                      });
 }
 
 std::vector<TextMark> textMarks(const std::vector<Finding>& findings, const QStringList& lines) {

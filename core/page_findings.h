@@ -28,7 +28,9 @@ std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const Bit
 // `palette` has: the pixels a page write turns into colour 0.
 qint64 countPaletteMisses(const TBitmap32& image, const PagePalette& palette);
 
-// "Line 3: no glyph for 'Ж' (U+0416)"; a finding without a line, its message.
+// "Line 3: no glyph for 'Ж' (U+0416)", "Lines 3 to 5: ..." for a run, "Lines
+// 13 to 20 of the page do not show: ..." for the lines after the 12th; a
+// finding without a line, its message.
 QString findingRowText(const Finding& finding);
 // What the list says when the page loses nothing.
 QString noLossesText();

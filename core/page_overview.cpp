@@ -105,7 +105,9 @@ PageOverview::Entry& PageOverview::entry(int page) const {
         e.findings = shownFindings_;
     else
         e.findings =
-            int(checkBoxLines(page, e.lines, document_.Font(), *rendered, archive.Palette(page))
+            // Counted as the findings list shows them: a run is one row.
+            int(collapsedFindings(checkBoxLines(page, e.lines, document_.Font(), *rendered,
+                                                archive.Palette(page)))
                     .size());
     e.shown = std::move(outcome.bytes);
     e.pictureValid = false;

@@ -4,6 +4,7 @@
 
 #include "error.h"
 #include "integer_text.h"
+#include "page_text_input.h"
 #include "page_text_store.h"
 #include "text_lines.h"
 
@@ -73,7 +74,9 @@ ScannedTexts scanTextFile(const QByteArray& bytes, ScanMode mode, const QString&
             if (target >= 0) scanned.pages[std::size_t(target)].push_back(std::move(line));
             continue;
         }
-        line.text = decoder.decode(raw);
+        // Read as the page editor's text box takes text in; a line that is a
+        // header once cleaned is a header.
+        line.text = cleanPageText(decoder.decode(raw));
         if (!line.text.startsWith(kPageHeaderMark)) {
             if (target >= 0) scanned.pages[std::size_t(target)].push_back(std::move(line));
             continue;

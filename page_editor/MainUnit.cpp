@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -26,6 +27,7 @@
 #include "dialogs.h"
 #include "error.h"
 #include "form_style.h"
+#include "last_page_file.h"
 #include "page_findings.h"
 #include "page_findings_model.h"
 #include "page_fit.h"
@@ -269,7 +271,17 @@ void TMainForm::FormCreate() {
     if (stopped()) return;
     openArchive();
     if (stopped()) return;
-    Document.SetCurrentPage(0);
+    // The page this archive was on when the window last closed; nothing
+    // has been stored from the box yet, so no page change is needed.
+    const int page =
+        grave::readLastPage(grave::lastPageFileName(AppDir), Document.PixFileName()).value_or(0);
+    Document.SetCurrentPage(page);
+    if (page != 0) {
+        const QSignalBlocker blocker(ScrollBar1);
+        ScrollBar1->setValue(page);
+        Label1->setText(QStringLiteral("Page: %1").arg(page + 1));
+        Label1->adjustSize();
+    }
     LoadFileFromSrc(Document.CurrentPage());
     loadPageTexts();
     watchTextFile();
@@ -362,9 +374,20 @@ bool TMainForm::FormClose() {
         SaveTimer->stop();
         MergeTimer->stop();
         TextFileWatcher->removePaths(TextFileWatcher->files() + TextFileWatcher->directories());
+        rememberPage();
         Session.Release();
     }
     return close;
+}
+
+void TMainForm::rememberPage() {
+    if (!Document.HasArchive()) return;
+    try {
+        grave::writeLastPage(grave::lastPageFileName(AppDir), Document.PixFileName(),
+                             Document.CurrentPage());
+    } catch (const grave::Error&) {
+        // Only a convenience: the window then opens on page 1 next time.
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -407,7 +430,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             Memo1KeyPress(key);
             if (key.isNull()) return true;
         } else if (text.contains(QChar(grave::kPageHeaderMark))) {
-            Memo1->insertPlainText(grave::withoutHeaderMarks(text));
+            Memo1->insertText(text);
             return true;
         }
     } else if (watched == Memo1 && event->type() == QEvent::KeyRelease) {
@@ -765,6 +788,9 @@ void TMainForm::setUpKeys() {
     PreviousPageAction =
         makeAction("Previous page", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
                    [this] { ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
+    GoToPageAction = makeAction("Go to page", QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
+        grave::ui::runHandler(this, [this] { GoToPageClick(); });
+    });
     WritePageAction = makeAction("Write the page", QKeySequence(Qt::CTRL | Qt::Key_Return),
                                  [this] { Button3->click(); });
     OverviewAction = makeAction("Pages overview", QKeySequence(Qt::Key_F2), [this] {
@@ -794,7 +820,9 @@ void TMainForm::refreshFindings(const QStringList& lines) {
         const QStringList shown = Memo1->lines(&places);
         TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings, shown), places);
     }
-    // Unknown words are no losses: listed after them, marked by the spelling.
+    // Marked line by line, listed a run at a time; unknown words are no
+    // losses: listed after them, marked by the spelling.
+    findings = grave::collapsedFindings(std::move(findings));
     for (grave::Finding& f : Spelling->findings(page)) findings.push_back(std::move(f));
     Findings->setFindings(std::move(findings));
 }
@@ -835,12 +863,20 @@ void TMainForm::ShowOverview() {
     Overview->activateWindow();
 }
 
+int TMainForm::lossCount() const {
+    // Unknown words are listed too, but lose nothing in the game.
+    return int(std::count_if(Findings->findings().begin(), Findings->findings().end(),
+                             [](const grave::Finding& f) {
+                                 return f.kind != grave::FindingKind::UnknownWord;
+                             }));
+}
+
 void TMainForm::followInOverview() {
     // The page as just rendered and checked, so that the overview does
     // neither again.
     if (Overview)
         Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage(),
-                              int(Findings->findings().size()));
+                              lossCount());
 }
 
 void TMainForm::OverviewPageChosen(int page) {
@@ -851,17 +887,30 @@ void TMainForm::OverviewPageChosen(int page) {
 }
 
 void TMainForm::FitLines() {
-    const QStringList lines = Memo1->lines();
-    const QStringList fitted = grave::fitPageLines(lines, Document.Font());
-    if (fitted == lines) return;
-    QString text;
-    for (const QString& line : fitted) text += line + QLatin1Char('\n');
+    // Each paragraph is one text, broken as gravetool fit breaks a line of
+    // the text file, not the screen lines the box wraps it into.
+    const QStringList fitted = grave::fitPageLines(Memo1->paragraphs(), Document.Font());
+    const QString text = PageTextBox::textOf(fitted);
+    if (text == Memo1->toPlainText()) return;
     // One edit block: one step of the box's own undo takes it back whole.
     QTextCursor cursor(Memo1->document());
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
     cursor.endEditBlock();
+}
+
+void TMainForm::GoToPageClick() {
+    grave::ui::IntegerRequest request;
+    request.caption = QStringLiteral("Go to page");
+    request.label = QStringLiteral("Page (1 to %1):").arg(grave::kPageCount);
+    request.value = Document.CurrentPage() + 1;
+    request.minimum = 1;
+    request.maximum = grave::kPageCount;
+    const std::optional<int> page = grave::ui::dialogSeam().askInteger(this, request);
+    // The bar reports the new position, and the page changes as a click
+    // on it would change it.
+    if (page) ScrollBar1->setValue(*page - 1);
 }
 
 void TMainForm::pageChangeFailed() {

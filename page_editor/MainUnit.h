@@ -78,6 +78,8 @@ class TMainForm : public QWidget {
     // Ctrl+Page Down and Ctrl+Page Up anywhere in the window.
     QAction* NextPageAction;
     QAction* PreviousPageAction;
+    // Ctrl+G: asks for a page number and goes there.
+    QAction* GoToPageAction;
     // Ctrl+Return: ">".
     QAction* WritePageAction;
     // F2 and the "Pages" button beside "?": the Pages overview.
@@ -147,7 +149,8 @@ class TMainForm : public QWidget {
     // there first, as the bar would, and StatusLine says what was done.
     void UndoWriteClick();
     void RedoWriteClick();
-    // Replaces the text box's lines by the lines fitted to the text area,
+    // Replaces each paragraph of the text box (its text between hard line
+    // breaks) by the lines gravetool fit breaks it into,
     // as one step of the box's undo.
     void FitLines();
     void FindingsListClick(const QModelIndex& index);
@@ -159,6 +162,8 @@ class TMainForm : public QWidget {
     void SaveTypedText();
     // Merges what another program changed in text.txt into the window.
     void TextFileChanged();
+    // Ctrl+G: asks for a page, 1 to 92, and changes to it as the bar does.
+    void GoToPageClick();
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
@@ -223,6 +228,10 @@ class TMainForm : public QWidget {
     void pageChangeFailed();
     // Tells the Pages overview, when open, the page on show as rendered.
     void followInOverview();
+    // The rows of the findings list that are losses, as the overview counts.
+    int lossCount() const;
+    // Records the page on show for the archive, for the next start.
+    void rememberPage();
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

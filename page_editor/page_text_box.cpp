@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
+#include "page_text_input.h"
 #include "page_text_store.h"
 
 namespace {
@@ -33,9 +34,25 @@ QString withLineBreaks(QString text) {
     return text;
 }
 
-// What typing, pasting or dropping `text` may bring into the box.
+// What typing, pasting or dropping `text` may bring into the box: its line
+// breaks as the box's own, and its characters as the text file reads them.
 QString admitted(const QString& text) {
-    return grave::withoutHeaderMarks(withLineBreaks(text));
+    QString t = withLineBreaks(text);
+    if (t.contains(u'\r')) {
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(u'\r', u'\n');
+    }
+    return grave::withoutHeaderMarks(grave::cleanPageText(std::move(t)));
+}
+
+// Whether `text` may compose with what stands before it in the box: in
+// normalization form C a combining mark joins the letter before it, and a
+// Hangul vowel or final jamo the syllable before it. Plain letters, Cyrillic
+// included, never do, so typing them costs nothing more.
+bool mayCompose(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.isMark() || (c.unicode() >= 0x1160 && c.unicode() <= 0x11FF);
+    });
 }
 
 }  // namespace
@@ -73,10 +90,26 @@ QStringList PageTextBox::lines(std::vector<LinePlace>* places) const {
     return result;
 }
 
+QStringList PageTextBox::paragraphs() const {
+    QStringList result;
+    const QTextBlock last = document()->lastBlock();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block == last && block.text().isEmpty()) break;
+        result.append(block.text());
+    }
+    return result;
+}
+
+QString PageTextBox::textOf(const QStringList& lines) {
+    QString text = lines.join(QLatin1Char('\n'));
+    // lines() gives no line for the empty block after a final line break,
+    // so only an empty last line needs one.
+    if (!lines.isEmpty() && lines.back().isEmpty()) text += QLatin1Char('\n');
+    return withLineBreaks(text);
+}
+
 void PageTextBox::setLines(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines) text += line + QLatin1Char('\n');
-    setPlainText(withLineBreaks(text));
+    setPlainText(textOf(lines));
 }
 
 void PageTextBox::layOutNow() {
@@ -123,27 +156,70 @@ void PageTextBox::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(plain.isAccepted());
         return;
     }
-    if (hasSeparator(event->text())) {
-        insertPlainText(admitted(event->text()));
+    const QString typed = event->text();
+    // Keys whose text is a control character (Backspace, Escape, Ctrl+A)
+    // are the box's commands, and it inserts none of them.
+    const bool command = typed.isEmpty() || typed[0].unicode() < 0x20 || typed[0] == u'\x7f';
+    if (!command && (hasSeparator(typed) || admitted(typed) != typed)) {
+        insertText(typed);
         event->accept();
         return;
     }
+    const int from = textCursor().blockNumber();
     QPlainTextEdit::keyPressEvent(event);
+    if (!command && mayCompose(typed)) composeBlocks(from);
 }
 
 void PageTextBox::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText()) return;
-    insertPlainText(admitted(source->text()));
+    insertText(source->text());
+}
+
+void PageTextBox::insertText(const QString& text) {
+    const int from = textCursor().blockNumber();
+    const QString clean = admitted(text);
+    insertPlainText(clean);
+    if (mayCompose(clean)) composeBlocks(from);
+}
+
+void PageTextBox::composeBlocks(int from) {
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) return;
+    const int to = cursor.blockNumber();
+    int offset = cursor.positionInBlock();
+    bool changed = false;
+    for (QTextBlock block = document()->findBlockByNumber(from);
+         block.isValid() && block.blockNumber() <= to; block = block.next()) {
+        const QString text = block.text();
+        const QString composed = text.normalized(QString::NormalizationForm_C);
+        if (composed == text) continue;
+        // The cursor stays after the same characters, now composed.
+        if (block.blockNumber() == to)
+            offset = int(text.left(offset).normalized(QString::NormalizationForm_C).size());
+        if (!changed) cursor.joinPreviousEditBlock();
+        changed = true;
+        QTextCursor edit(block);
+        edit.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        edit.insertText(composed);
+    }
+    if (!changed) return;
+    cursor.endEditBlock();
+    cursor.setPosition(document()->findBlockByNumber(to).position() + offset);
+    setTextCursor(cursor);
 }
 
 void PageTextBox::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
-    if (!commit.contains(QChar(grave::kPageHeaderMark)) && !hasSeparator(commit)) {
+    if (commit.isEmpty() || (!hasSeparator(commit) && admitted(commit) == commit)) {
+        const int from = textCursor().blockNumber();
         QPlainTextEdit::inputMethodEvent(event);
+        if (mayCompose(commit)) composeBlocks(from);
         return;
     }
     QInputMethodEvent filtered(event->preeditString(), event->attributes());
     filtered.setCommitString(admitted(commit), event->replacementStart(),
                              event->replacementLength());
+    const int from = textCursor().blockNumber();
     QPlainTextEdit::inputMethodEvent(&filtered);
+    if (mayCompose(filtered.commitString())) composeBlocks(from);
 }

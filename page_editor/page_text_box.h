@@ -17,6 +17,10 @@ class QMenu;
 // A line break is always a new block: Shift+Enter starts a new line as Enter
 // does, and a line or paragraph separator typed, pasted or dropped becomes a
 // line break, since the text file could not hold it.
+//
+// Text typed, pasted or dropped comes in as the text file is read
+// (cleanPageText): control characters dropped, a combining mark composed
+// with the letter before it, in the box too.
 class PageTextBox : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -30,14 +34,25 @@ class PageTextBox : public QPlainTextEdit {
     };
     // The lines; with `places`, also where each stands.
     QStringList lines(std::vector<LinePlace>* places = nullptr) const;
-    // Replaces the whole text by `lines`, each followed by a line break;
-    // lines() then gives the same lines again.
+    // The text between hard line breaks, one entry a block, however the box
+    // wraps it; no entry for the empty block after a final line break.
+    QStringList paragraphs() const;
+    // Replaces the whole text by `lines`, one a block; lines() then gives
+    // the same lines again. The box ends in an empty block only when the
+    // last line is empty, so Ctrl+End and typing go on the last line.
     void setLines(const QStringList& lines);
+    // The box's text for `lines`, as setLines puts it.
+    static QString textOf(const QStringList& lines);
 
     // Lays the box out at its current size now. A box that has not been
     // shown yet has not been told its width and would wrap nothing; start-up
     // reads its lines before the window shows.
     void layOutNow();
+
+    // Puts `text` in at the cursor as typing, pasting and dropping do: "#",
+    // control characters and line separators as the box admits them, and
+    // composed with the text around it.
+    void insertText(const QString& text);
 
     // Actions the context menu offers after the standard ones.
     void addContextAction(QAction* action);
@@ -56,6 +71,10 @@ class PageTextBox : public QPlainTextEdit {
     void inputMethodEvent(QInputMethodEvent* event) override;
 
   private:
+    // Composes the blocks from block `from` to the cursor's, as one step of
+    // undo with the edit before, the cursor staying after the same text.
+    void composeBlocks(int from);
+
     QList<QAction*> contextActions_;
     std::function<void(QMenu&, const QPoint&)> extender_;
 };

@@ -54,7 +54,7 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
 
     for (const QString& report : missing) out << report << "\n";
     // Unknown words after what the game will lose.
-    std::vector<Finding> sorted = sortedFindings(std::move(findings));
+    std::vector<Finding> sorted = collapsedFindings(sortedFindings(std::move(findings)));
     for (Finding& f : sortedFindings(std::move(unknownWords))) sorted.push_back(std::move(f));
     std::set<int> pagesFound;
     for (const Finding& f : sorted) {

@@ -80,7 +80,7 @@ int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
         const QStringList fitted = fitPageLines(scanned.pageText(page), font, &changes);
         for (const FitChange& change : changes) {
             const ScannedLine& was = lines[std::size_t(change.line)];
-            out << a.textsPath << ':' << was.fileLine << ": page " << page << ": "
+            out << a.textsPath << ':' << was.fileLine << ": " << pageName(page) << ": "
                 << changeText(was.text, change.replacement) << "\n";
             const QByteArray lineBreak = breakFor(bytes, was);
             QByteArray encoded;
@@ -92,7 +92,7 @@ int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
             pagesChanged.insert(page);
         }
         if (!changes.empty() && fitted.size() > kShownLineCount)
-            out << a.textsPath << ':' << lines.front().fileLine << ": page " << page
+            out << a.textsPath << ':' << lines.front().fileLine << ": " << pageName(page)
                 << ": note: the page has " << fitted.size() << " lines now; a page shows "
                 << kShownLineCount << "\n";
     }

@@ -30,7 +30,10 @@ QCommandLineOption valueOption(const char* name, const char* description, const 
 }
 
 QCommandLineOption pagesOption() {
-    return valueOption("pages", "Only these pages, with text or not (0-9,12).", "LIST");
+    return valueOption("pages",
+                       "Only these pages, with text or not: 0-9,12 or #2 (#2 is the editor's "
+                       "page 3).",
+                       "LIST");
 }
 
 // The word before the first space of "page export"; empty for "convert".
@@ -79,13 +82,14 @@ std::vector<CommandSpec> makeCommandTable() {
     table.push_back(
         {text("page export"),
          {text("ARCHIVE PAGE OUT"), text("ARCHIVE --all DIR [--format tim|bmp|png]")},
-         text("Write one page (PAGE: 0 to 91, as in the archive) of the page\n"
+         text("Write one page (PAGE: 0 to 91, as in the archive; #2 is page 3) of the page\n"
               "archive (ZERAD.PIX): as a TIM file when OUT ends in .tim, else\n"
               "decoded as BMP (.bmp) or PNG (.png); with --all, all 92 pages.\n"),
          text("Write one page of the page archive (ZERAD.PIX): as a TIM file when OUT ends\n"
-              "in .tim, else decoded as a BMP (.bmp) or PNG (.png). PAGE is a page number\n"
-              "from 0 to 91, as in the archive. With --all, write all 92 pages as\n"
-              "DIR/page-00.tim to page-91.tim, or .bmp or .png.\n"),
+              "in .tim, else decoded as a BMP (.bmp) or PNG (.png). PAGE is the page's\n"
+              "number in the archive and in the text file's headers, 0 to 91, written 2 or\n"
+              "#2 alike; the page editor counts from 1, so #2 is its page 3. With --all,\n"
+              "write all 92 pages as DIR/page-00.tim to page-91.tim, or .bmp or .png.\n"),
          {QCommandLineOption(text("all"), text("Write every page into DIR.")),
           valueOption("format", "The format of --all: tim (default), bmp or png.", "FORMAT")},
          2,
@@ -100,7 +104,9 @@ std::vector<CommandSpec> makeCommandTable() {
               "copied all the same, with a warning), or encode any 256 x 192\n"
               "picture with the page's own palette and report how many pixels had a colour\n"
               "not in it (they become index 0). The archive is then rewritten once, safely.\n"
-              "PAGE is a page number from 0 to 91, as in the archive.\n"),
+              "PAGE is the page's number in the archive and in the text file's headers,\n"
+              "0 to 91, written 2 or #2 alike; the page editor counts from 1, so #2 is its\n"
+              "page 3.\n"),
          {},
          3,
          3,
@@ -113,10 +119,12 @@ std::vector<CommandSpec> makeCommandTable() {
               "font lacks, lines wider than the text area, lines after the\n"
               "12th, colours a page's palette lacks, faults of the text file.\n"),
          text("List what the page texts will lose in the game, one finding a line as\n"
-              "TEXTFILE:LINE: page N: message: characters the font in FONTDIR lacks, lines\n"
+              "TEXTFILE:LINE: page 3 (#2): message (the page as the page editor counts it,\n"
+              "and its header in the text file): characters the font in FONTDIR lacks, lines\n"
               "wider than the text area after their alignment, right-aligned lines whose\n"
               "last pixel column falls past the text area, lines after the 12th, and the\n"
-              "faults of the text file (all of them). With --archive, also the pages whose\n"
+              "faults of the text file (all of them). Findings of one kind on consecutive\n"
+              "lines of a page are one finding. With --archive, also the pages whose\n"
               "palette lacks colours their rendered text uses. Checks the pages with text,\n"
               "or those --pages names. With --spell, also each word the Hunspell\n"
               "dictionary DICT (a name such as en_US, or the path of a .dic) does not know,\n"
@@ -139,16 +147,30 @@ std::vector<CommandSpec> makeCommandTable() {
               "and rewrite the text file, safely, changing nothing else in it.\n"),
          text("Break every line of TEXTFILE whose drawn pixels the text area cuts where the\n"
               "renderer cuts it: at the last space before the cut, or inside a word that\n"
-              "is too wide alone. The new lines keep the alignment marks (*, +, *+) of the\n"
-              "line they came from; a right-aligned line that loses only its last pixel\n"
-              "column ends in a space instead. Prints each change as TEXTFILE:LINE: page N:\n"
-              "and rewrites the file once, safely: every other byte, the byte-order mark\n"
-              "and the line breaks stay as they were. Works on the pages with text, or\n"
-              "those --pages names. Refused while Glyphane keeps its texts in TEXTFILE\n"
-              "(its lock TEXTFILE.lock is held): close it first, or use Save Text there.\n"
-              "Exit code 0 when the file was fitted and written or nothing needed fitting,\n"
-              "1 with --dry-run when something would change (and for a file that cannot\n"
-              "be read or written), 2 for a wrong command line.\n"),
+              "is too wide alone; each line is broken as the page editor's Alt+Q breaks a
+"
+              "paragraph of its text box. The new lines keep the alignment marks (*, +, *+)
+"
+              "of the line they came from; a right-aligned line that loses only its last
+"
+              "pixel column ends in a space instead. Prints each change as TEXTFILE:LINE:
+"
+              "page 3 (#2): ... (the page as the page editor counts it, with its header in
+"
+              "the file) and rewrites the file once, safely: every other byte, the
+"
+              "byte-order mark and the line breaks stay as they were. Works on the pages
+"
+              "with text, or those --pages names. Refused while Glyphane keeps its texts in
+"
+              "TEXTFILE (its lock TEXTFILE.lock is held): close it first, or use Save Text
+"
+              "there. Exit code 0 when the file was fitted and written or nothing needed
+"
+              "fitting, 1 with --dry-run when something would change (and for a file that
+"
+              "cannot be read or written), 2 for a wrong command line.
+"),
          pageTextOptions() + QList<QCommandLineOption>{QCommandLineOption(
                                  text("dry-run"), text("Print the changes and write nothing."))},
          0,
@@ -156,7 +178,7 @@ std::vector<CommandSpec> makeCommandTable() {
          fitCommand});
     table.push_back(
         {text("render"),
-         {text("--font FONTDIR --texts TEXTFILE ARCHIVE [--pages LIST] [--out DIR "
+         {text("--font FONTDIR --texts TEXTFILE ARCHIVE [--pages LIST] [--strict] [--out DIR "
                "[--format bmp|png]]")},
          text("Render the pages' lines as the page editor does and write them\n"
               "into the archive, once, safely (or as picture files with --out).\n"),
@@ -170,9 +192,14 @@ std::vector<CommandSpec> makeCommandTable() {
               "write the rendered pages as DIR/page-00.bmp to page-91.bmp (or .png) instead\n"
               "and leave the archive alone. Prints per page how many pixels had a colour\n"
               "not in the page's palette (they become index 0). Before anything is\n"
-              "written, what 'gravetool check' finds on those pages goes to stderr.\n"),
+              "written, what 'gravetool check' finds on those pages goes to stderr, and\n"
+              "the pages are written with it; with --strict, nothing is written when it\n"
+              "finds anything, and the exit code is 1.\n"),
          pageTextOptions() +
              QList<QCommandLineOption>{
+                 QCommandLineOption(text("strict"),
+                                    text("Write nothing when 'gravetool check' finds anything "
+                                         "on the pages.")),
                  valueOption("out", "Write page files into DIR, not the archive.", "DIR"),
                  valueOption("format", "The format of --out: bmp (default) or png.", "FORMAT")},
          1,
@@ -373,9 +400,10 @@ void CommandLine::fail(const QString& message) const {
 }
 
 std::optional<int> parsePageNumber(const QString& text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    // "#2" as the text file's header names it, or plain "2".
+    static const QRegularExpression digits(QStringLiteral("^#?[0-9]{1,3}$"));
     if (!digits.match(text).hasMatch()) return std::nullopt;
-    const int page = text.toInt();
+    const int page = text.mid(text.startsWith(u'#') ? 1 : 0).toInt();
     if (page >= kPageCount) return std::nullopt;
     return page;
 }
@@ -385,8 +413,8 @@ PageSet parsePageList(const CommandLine& line, const QString& list) {
     const auto number = [&](const QString& text) {
         const std::optional<int> page = parsePageNumber(text);
         if (!page)
-            line.fail(QStringLiteral("--pages takes page numbers from 0 to %1 (for example "
-                                     "0-9,12), not '%2'")
+            line.fail(QStringLiteral("--pages takes page numbers from 0 to %1, as in the text "
+                                     "file's headers (for example 0-9,12 or #2), not '%2'")
                           .arg(kPageCount - 1)
                           .arg(list));
         return *page;

@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "gravetool_commands.h"
 #include "page_archive.h"
+#include "page_check.h"
 #include "page_document.h"
 #include "tim_file.h"
 
@@ -19,7 +20,8 @@ namespace {
 int parsePage(const CommandLine& line, const QString& text) {
     const std::optional<int> page = parsePageNumber(text);
     if (!page)
-        line.fail(QStringLiteral("PAGE must be a number from 0 to %1, not '%2'")
+        line.fail(QStringLiteral("PAGE must be a number from 0 to %1 (or #0 to #%1), as in the "
+                                 "archive and the text file's headers, not '%2'")
                       .arg(kPageCount - 1)
                       .arg(text));
     return *page;
@@ -63,7 +65,8 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
             formatOf(line, QFileInfo(path).suffix(), QStringLiteral("OUT's suffix"));
         const PageArchive archive = PageArchive::Load(positional[0]);
         exportPage(archive, page, fileFormat, path);
-        out << "Wrote page " << page << " to " << path << " (" << fileFormat.toUpper() << ")\n";
+        out << "Wrote " << pageName(page) << " to " << path << " (" << fileFormat.toUpper()
+            << ")\n";
         return 0;
     }
 
@@ -124,7 +127,7 @@ int pageImportCommand(const CommandLine& line, QTextStream& out, QTextStream& er
             return true;
         });
     if (!result.written()) throw Error(pageWriteRefusal(result, archivePath));
-    out << "Imported " << in << " into page " << page << " of " << archivePath << "\n";
+    out << "Imported " << in << " into " << pageName(page) << " of " << archivePath << "\n";
     if (result.backups.isEmpty())
         out << "The page held the same already\n";
     else

@@ -27,6 +27,7 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
                           .arg(line.value(QStringLiteral("format"))));
     }
     const QString archivePath = line.arguments().first();
+    const bool strict = line.isSet(QStringLiteral("strict"));
 
     // Everything is read and checked before anything is written.
     PageDocument document;
@@ -64,8 +65,23 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     }
 
     for (const QString& report : missing) err << report << "\n";
-    for (const Finding& f : sortedFindings(std::move(findings)))
+    const std::vector<Finding> sorted = collapsedFindings(sortedFindings(std::move(findings)));
+    std::set<int> pagesFound;
+    for (const Finding& f : sorted) {
         err << findingText(textsPath, f) << "\n";
+        if (f.page >= 0) pagesFound.insert(f.page);
+    }
+    if (!sorted.empty()) {
+        const QString summary = findingSummary(qint64(sorted.size()), qint64(pagesFound.size()));
+        // With --strict a page that would lose something in the game is not
+        // written at all, nor any other.
+        if (strict) {
+            err << "gravetool: " << summary << "; nothing written (--strict)\n";
+            err.flush();
+            return 1;
+        }
+        err << "gravetool: warning: " << summary << ", written as they are\n";
+    }
     err.flush();
 
     if (!outDir.isEmpty()) ensureFolder(outDir);
@@ -76,7 +92,7 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
                 images[i],
                 QDir(outDir).filePath(
                     QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(format)));
-        out << "Page " << page << ": "
+        out << pageName(page).replace(0, 1, QLatin1Char('P')) << ": "
             << counted(unmatched[i], QStringLiteral("pixel"), QStringLiteral("pixels"))
             << " with a colour not in the page's palette\n";
     }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <exception>
 #include <new>
@@ -52,6 +53,14 @@ class QtDialogs final : public DialogSeam {
     }
 
     void showModal(QDialog& dialog) override { dialog.exec(); }
+
+    std::optional<int> askInteger(QWidget* owner, const IntegerRequest& request) override {
+        bool ok = false;
+        const int value = QInputDialog::getInt(owner, request.caption, request.label, request.value,
+                                               request.minimum, request.maximum, 1, &ok);
+        if (!ok) return std::nullopt;
+        return value;
+    }
 };
 
 QtDialogs& qtDialogs() {

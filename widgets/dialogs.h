@@ -43,6 +43,15 @@ struct MessageRequest {
     QString text;
 };
 
+// A whole number to ask for, from `minimum` to `maximum`.
+struct IntegerRequest {
+    QString caption;
+    QString label;
+    int value = 0;  // what the box starts with
+    int minimum = 0;
+    int maximum = 0;
+};
+
 class DialogSeam {
   public:
     virtual ~DialogSeam() = default;
@@ -54,6 +63,9 @@ class DialogSeam {
     virtual bool showMessage(QWidget* owner, const MessageRequest& request) = 0;
     // Shows `dialog` modally; its result is not used.
     virtual void showModal(QDialog& dialog) = 0;
+    // The number chosen, within the request's range, or nullopt when
+    // cancelled.
+    virtual std::optional<int> askInteger(QWidget* owner, const IntegerRequest& request) = 0;
 };
 
 // The seam in use: Qt's dialogs unless another one is installed.

@@ -443,7 +443,8 @@ TEST_P(DemoRender, ReportsMissingColorsOnlyOnTheListedPages) {
 
     std::map<int, qint64> reported;
     static const QRegularExpression kLine(
-        QStringLiteral("^Page (\\d+): (\\d+) pixels with a colour not in the page's palette$"),
+        QStringLiteral(
+            "^Page \\d+ \\(#(\\d+)\\): (\\d+) pixels with a colour not in the page's palette$"),
         QRegularExpression::MultilineOption);
     for (auto it = kLine.globalMatch(r.out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -483,8 +484,9 @@ struct CheckedPage {
 
 // The findings "page N: message" of a check's output, in order.
 std::vector<std::pair<int, QString>> findingsOf(const QString& out) {
-    static const QRegularExpression kFinding(QStringLiteral("^.*:\\d+: page (\\d+): (.*)$"),
-                                             QRegularExpression::MultilineOption);
+    static const QRegularExpression kFinding(
+        QStringLiteral("^.*:\\d+: page \\d+ \\(#(\\d+)\\): (.*)$"),
+        QRegularExpression::MultilineOption);
     std::vector<std::pair<int, QString>> found;
     for (auto it = kFinding.globalMatch(out); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();

@@ -266,7 +266,7 @@ TEST(ScanTextFileTest, KeepsEachLineWithItsFileLine) {
 
 TEST(FindingTextTest, CompilerFormAndSummary) {
     EXPECT_EQ(grave::findingText("dir/text.txt", Finding{12, 4, "m"}),
-              "dir/text.txt:12: page 4: m");
+              "dir/text.txt:12: page 5 (#4): m");
     EXPECT_EQ(grave::findingText("t.txt", Finding{1, -1, "m"}), "t.txt:1: m");
     EXPECT_EQ(grave::findingSummary(0, 0), "no findings");
     EXPECT_EQ(grave::findingSummary(1, 1), "1 finding on 1 page");
@@ -279,6 +279,72 @@ TEST(FindingTextTest, CompilerFormAndSummary) {
     EXPECT_EQ(grave::paletteMissFinding(5, 9, 60).message,
               "60 pixels of the rendered page have a colour that the page's palette lacks and "
               "would become colour 0");
+}
+
+}  // namespace
+
+namespace {
+
+Finding finding(int line, int page, grave::FindingKind kind, const QString& message,
+                int pageLine = 0) {
+    Finding f{line, page, message, kind};
+    f.pageLine = pageLine;
+    return f;
+}
+
+QStringList runs(const std::vector<Finding>& findings) {
+    QStringList list;
+    for (const Finding& f : findings)
+        list
+            << QStringLiteral("%1-%2|%3|%4").arg(f.line).arg(f.lastLine).arg(f.page).arg(f.message);
+    return list;
+}
+
+TEST(CollapsedFindingsTest, RunsOfOneKindOnConsecutiveLinesOfAPageAreOne) {
+    using K = grave::FindingKind;
+    const QString q = QStringLiteral("no glyph for 'q' (U+0071)");
+    const QString z = QStringLiteral("no glyph for 'z' (U+007A)");
+    const std::vector<Finding> findings = {
+        finding(2, 0, K::MissingGlyph, q, 1),
+        finding(3, 0, K::MissingGlyph, q, 2),
+        finding(3, 0, K::MissingGlyph, z, 2),  // another character: a row of its own
+        finding(4, 0, K::MissingGlyph, q, 3),  // after z, not after the run of q
+        finding(6, 0, K::MissingGlyph, q, 5),  // a gap
+        finding(7, 1, K::MissingGlyph, q, 1),  // another page
+        finding(20, 1, K::LinePastLast, QString(), 13),
+        finding(21, 1, K::LinePastLast, QString(), 14),
+        finding(22, 1, K::LinePastLast, QString(), 15),
+        finding(24, 1, K::LinePastLast, QString(), 16),  // a header between: not consecutive
+        finding(25, -1, K::FileFault, QStringLiteral("bad header")),
+        finding(26, -1, K::FileFault, QStringLiteral("bad header")),  // no page: each its own
+    };
+    EXPECT_EQ(runs(grave::collapsedFindings(findings)),
+              (QStringList{"2-3|0|" + q, "3-0|0|" + z, "4-0|0|" + q, "6-0|0|" + q, "7-0|1|" + q,
+                           "20-22|1|lines 13 to 15 of the page do not show: a page shows 12",
+                           "24-0|1|", "25-0|-1|bad header", "26-0|-1|bad header"}));
+
+    // The whole of a long paste past the 12th line is one finding.
+    QStringList texts(300, QStringLiteral("A"));
+    const std::vector<Finding> past =
+        grave::collapsedFindings(grave::checkPageLines(2, linesFrom(texts, 5), font()));
+    ASSERT_EQ(past.size(), 1u);
+    EXPECT_EQ(past[0].line, 17);
+    EXPECT_EQ(past[0].lastLine, 304);
+    EXPECT_EQ(past[0].message, "lines 13 to 300 of the page do not show: a page shows 12");
+    EXPECT_EQ(grave::findingText("T", past[0]),
+              "T:17: page 3 (#2): lines 13 to 300 of the page do not show: a page shows 12");
+    EXPECT_TRUE(grave::collapsedFindings({}).empty());
+}
+
+TEST(CollapsedFindingsTest, PagesAreNamedAsTheEditorCountsThem) {
+    EXPECT_EQ(grave::pageName(0), "page 1 (#0)");
+    EXPECT_EQ(grave::pageName(2), "page 3 (#2)");
+    EXPECT_EQ(grave::pageName(91), "page 92 (#91)");
+    Finding run = finding(4, 0, grave::FindingKind::MissingGlyph, QStringLiteral("m"));
+    run.lastLine = 6;
+    EXPECT_EQ(grave::findingText("T", run), "T:4: page 1 (#0): m (lines 4 to 6 of the file)");
+    EXPECT_EQ(grave::findingText("T", finding(9, -1, grave::FindingKind::FileFault, "f")),
+              "T:9: f");
 }
 
 }  // namespace

@@ -85,9 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "#007\nseven\n#$A\nten\n#+0x0B\neleven\n",
                  {{7, {"seven"}}, {10, {"ten"}}, {11, {"eleven"}}}},
         ReadCase{"blank_before_number", "# 4\nfour\n", {{4, {"four"}}}},
-        ReadCase{"nul_belongs_to_its_line",
-                 QByteArray("#0\na\0b\n", 7),
-                 {{0, {QString::fromUtf16(u"a\u0000b", 3)}}}},
+        // Control characters are dropped as the text box drops them.
+        ReadCase{"nul_is_dropped", QByteArray("#0\na\0b\n", 7), {{0, {"ab"}}}},
         ReadCase{"second_mark_is_text", "\xEF\xBB\xBF\xEF\xBB\xBF#0\nx\n#1\ny\n", {{1, {"y"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -148,7 +148,8 @@ uninstall_from "$used"
 [ "$(sum "$app/text.txt")" = "$text_sum" ] || fail "uninstall changed text.txt"
 [ "$(sum "$app/font/0041.bmp")" = "$glyph_sum" ] || fail "uninstall removed a changed glyph"
 left=$(cd "$app" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
-[ "$left" = "./font ./font/0041.bmp ./text.txt " ] ||
+# last-page.txt is the page Glyphane was on when it closed, kept with the texts.
+[ "$left" = "./font ./font/0041.bmp ./last-page.txt ./text.txt " ] ||
     fail "uninstall left more than the user's work in $app: $left"
 rm -r "$app"
 listing "$used" >"$tmp/after"

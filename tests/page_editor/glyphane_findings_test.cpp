@@ -61,9 +61,13 @@ TEST_F(GlyphaneFindingsTest, ListFollowsTypingPasteAndUndo) {
     start();
     // Thirteen lines: the last does not show.
     type(QStringLiteral("B\nB\nB\nB\nB\nB\nB\nB\nB\nB\nB\nB\nB"));
+    EXPECT_EQ(rows(),
+              QStringList{QStringLiteral("Line 13 of the page does not show: a page shows 12")});
+    // More lines after it are the same row.
+    type(QStringLiteral("\nB\nB"));
     EXPECT_EQ(
         rows(),
-        QStringList{QStringLiteral("Line 13: line 13 of the page does not show: a page shows 12")});
+        QStringList{QStringLiteral("Lines 13 to 15 of the page do not show: a page shows 12")});
     form->Memo1->clear();
     EXPECT_EQ(rows(), QStringList{noLossesText()});
 

@@ -260,8 +260,9 @@ TEST_F(GlyphaneTest, WrappedLineComesBackAsTheLinesTheBoxShowed) {
 
     EXPECT_EQ(form->Document.PageText(3), shown);
     EXPECT_EQ(form->Memo1->lines(), shown);
-    // Each stored line is now a line of its own in the box.
-    EXPECT_EQ(form->Memo1->document()->blockCount(), shown.size() + 1);
+    // Each stored line is now a line of its own in the box, and the box
+    // ends on the last of them.
+    EXPECT_EQ(form->Memo1->document()->blockCount(), shown.size());
 }
 
 TEST_F(GlyphaneTest, FailedTextWriteKeepsEverythingOnThePage) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 namespace grave::ui {
 
@@ -51,6 +52,18 @@ bool ScriptedDialogs::showMessage(QWidget*, const MessageRequest& request) {
 
 void ScriptedDialogs::showModal(QDialog& dialog) {
     modals.push_back(&dialog);
+}
+
+std::optional<int> ScriptedDialogs::askInteger(QWidget*, const IntegerRequest& request) {
+    integerRequests.push_back(request);
+    if (integerAnswers.empty()) {
+        ++unanswered;
+        return std::nullopt;
+    }
+    const std::optional<int> answer = integerAnswers.front();
+    integerAnswers.pop_front();
+    if (!answer) return std::nullopt;
+    return std::clamp(*answer, request.minimum, request.maximum);
 }
 
 QStringList ScriptedDialogs::texts(MessageKind kind) const {

@@ -9,7 +9,7 @@ namespace grave::ui {
 
 // A dialog seam that answers from a script instead of asking a person, and
 // keeps a record of everything it was asked. Installed for its lifetime.
-// A file dialog or confirmation with no answer left is cancelled (No) and
+// A file dialog, confirmation or number question with no answer left is cancelled (No) and
 // counted in `unanswered`, so a test notices a question it did not expect.
 // A save dialog whose answer names an existing file asks to replace it, as
 // Qt's dialog does: No shows the dialog again, which takes the next file
@@ -29,18 +29,25 @@ class ScriptedDialogs final : public DialogSeam {
     // in order: true replaces it.
     std::deque<bool> replaceAnswers;
 
+    // Answers for the next number questions, in order: a number, or nullopt
+    // to cancel. A number outside the request's range is clamped into it,
+    // as the spin box would.
+    std::deque<std::optional<int>> integerAnswers;
+
     // Every time a file dialog was shown, again after a No to replacing.
     std::vector<FileDialogRequest> fileRequests;
     // The files a save dialog asked to replace, in order.
     QStringList replaceQuestions;
     std::vector<MessageRequest> messages;
     std::vector<QDialog*> modals;
+    std::vector<IntegerRequest> integerRequests;
     int unanswered = 0;
 
     std::optional<QString> askFile(QWidget* owner, const FileDialogRequest& request) override;
     bool showMessage(QWidget* owner, const MessageRequest& request) override;
     // Records the dialog and leaves it hidden, as it would be once closed.
     void showModal(QDialog& dialog) override;
+    std::optional<int> askInteger(QWidget* owner, const IntegerRequest& request) override;
 
     // The texts of the messages of one kind, in order.
     QStringList texts(MessageKind kind) const;

@@ -68,26 +68,27 @@ INSTANTIATE_TEST_SUITE_P(
             "\xEF\xBB\xBF#0\r\nA\xD0\x96\r\n",
             {},
             1,
-            {QStringLiteral("T:2: page 0: no glyph for 'Ж' (U+0416)"), "1 finding on 1 page"}},
-        CheckCase{"line_too_wide",
-                  "#3\n" + QByteArray(45, 'A') + "\n",
-                  {},
-                  1,
-                  {"T:2: page 3: line is 225 pixels wide, 1 more than the 224 that show: \"A\" is "
-                   "cut",
-                   "1 finding on 1 page"}},
+            {QStringLiteral("T:2: page 1 (#0): no glyph for 'Ж' (U+0416)"), "1 finding on 1 page"}},
+        CheckCase{
+            "line_too_wide",
+            "#3\n" + QByteArray(45, 'A') + "\n",
+            {},
+            1,
+            {"T:2: page 4 (#3): line is 225 pixels wide, 1 more than the 224 that show: \"A\" is "
+             "cut",
+             "1 finding on 1 page"}},
         CheckCase{"thirteen_lines",
                   "#1\n" + QByteArray("A\n").repeated(13),
                   {},
                   1,
-                  {"T:14: page 1: " + kTooMany, "1 finding on 1 page"}},
+                  {"T:14: page 2 (#1): " + kTooMany, "1 finding on 1 page"}},
         CheckCase{"every_fault_of_the_file",
                   "#0\nAq\n#x\nA\n#7\n\xFF\n#91\nB\n#92\n",
                   {},
                   1,
-                  {"T:2: page 0: no glyph for 'q' (U+0071)",
+                  {"T:2: page 1 (#0): no glyph for 'q' (U+0071)",
                    "T:3: the page header \"#x\" names no page: pages run from 0 to 91",
-                   "T:6: page 7: the line is not UTF-8, so the whole file would be refused",
+                   "T:6: page 8 (#7): the line is not UTF-8, so the whole file would be refused",
                    "T:9: the page header \"#92\" names no page: pages run from 0 to 91",
                    "4 findings on 2 pages"}},
         CheckCase{"no_page_header",
@@ -101,16 +102,37 @@ INSTANTIATE_TEST_SUITE_P(
                   "#0\nA\n#2\nCAC\n",
                   {"--archive", "ARCHIVE"},
                   1,
-                  {"T:3: page 2: 60 pixels of the rendered page have a colour that the page's "
+                  {"T:3: page 3 (#2): 60 pixels of the rendered page have a colour that the page's "
                    "palette lacks and would become colour 0",
                    "1 finding on 1 page"}},
         CheckCase{"palette_without_archive", "#2\nCAC\n", {}, 0, {"no findings"}},
+        // Runs of one kind on consecutive lines of a page are one finding;
+        // another kind, a gap or another page starts a new one.
+        CheckCase{"runs_collapse",
+                  "#1\n" + QByteArray("A\n").repeated(12) + QByteArray("B\n").repeated(30) + "\n" +
+                      "#4\nq\nqA\nAq\nA\nq\n\xFF\n\xFE\n#5\nq\n",
+                  {},
+                  1,
+                  {"T:14: page 2 (#1): lines 13 to 42 of the page do not show: a page shows 12",
+                   "T:46: page 5 (#4): no glyph for 'q' (U+0071) (lines 46 to 48 of the file)",
+                   "T:50: page 5 (#4): no glyph for 'q' (U+0071)",
+                   "T:51: page 5 (#4): the line is not UTF-8, so the whole file would be refused "
+                   "(lines 51 to 52 of the file)",
+                   "T:54: page 6 (#5): no glyph for 'q' (U+0071)", "5 findings on 3 pages"}},
+        // Text is read as the page editor takes it in: composed, without
+        // control characters; a control before "#" leaves a header.
+        CheckCase{"read_as_the_editor_takes_text",
+                  "\x01#0\nA\xE2\x80\xAE\x1B\tB\n#1\nA\xCC\x81\n",
+                  {},
+                  1,
+                  {QStringLiteral("T:4: page 2 (#1): no glyph for '\u00C1' (U+00C1)"),
+                   "1 finding on 1 page"}},
         CheckCase{"pages_option_picks_pages",
                   "#0\nq\n#1\nq\n#2\nq\n",
                   {"--pages", "1-2"},
                   1,
-                  {"T:4: page 1: no glyph for 'q' (U+0071)",
-                   "T:6: page 2: no glyph for 'q' (U+0071)", "2 findings on 2 pages"}}),
+                  {"T:4: page 2 (#1): no glyph for 'q' (U+0071)",
+                   "T:6: page 3 (#2): no glyph for 'q' (U+0071)", "2 findings on 2 pages"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckCommandTest, MissingGlyphFileOnceAtItsTableLine) {

@@ -65,6 +65,13 @@ TEST_F(PageCommandsTest, ExportsOnePageByTheSuffixOfOut) {
     back.Assign(QImage(path("p.png")));
     EXPECT_EQ(back, decoded(0));
     EXPECT_TRUE(readBytes(archivePath) == original);
+
+    // "#7" is the text file header's way of naming page 7: the same page,
+    // which the page editor shows as its page 8.
+    const RunResult header = runTool({"page", "export", archivePath, "#7", path("h.tim")});
+    ASSERT_EQ(header.code, 0) << header.err.toStdString();
+    EXPECT_TRUE(readBytes(path("h.tim")) == encodeTim(archive, 7));
+    EXPECT_EQ(header.out, "Wrote page 8 (#7) to " + path("h.tim") + " (TIM)\n");
 }
 
 struct AllCase {
@@ -118,7 +125,7 @@ TEST_F(PageCommandsTest, TimExportThenImportLeavesTheArchiveByteIdentical) {
         ASSERT_EQ(runTool({"page", "export", archivePath, QString::number(page), tim}).code, 0);
         const RunResult r = runTool({"page", "import", archivePath, QString::number(page), tim});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains(QStringLiteral("into page %1").arg(page)));
+        EXPECT_TRUE(r.out.contains(QStringLiteral("into page %1 (#%2)").arg(page + 1).arg(page)));
     }
     EXPECT_TRUE(readBytes(archivePath) == original);
 }
@@ -266,6 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PageNotANumber", {"export", "ARCHIVE", "x", "DIR/p.tim"}},
         UsageCase{"PageWithSign", {"import", "ARCHIVE", "+3", "DIR/p.tim"}},
         UsageCase{"PageCountedFromOne", {"import", "ARCHIVE", "92", "DIR/p.tim"}},
+        UsageCase{"HeaderPastTheEnd", {"export", "ARCHIVE", "#92", "DIR/p.tim"}},
+        UsageCase{"HeaderMarkTwice", {"export", "ARCHIVE", "##3", "DIR/p.tim"}},
+        UsageCase{"HeaderMarkAlone", {"export", "ARCHIVE", "#", "DIR/p.tim"}},
         UsageCase{"UnknownSuffix", {"export", "ARCHIVE", "3", "DIR/p.jpg"}},
         UsageCase{"NoSuffix", {"export", "ARCHIVE", "3", "DIR/p"}},
         UsageCase{"MissingOut", {"export", "ARCHIVE", "3"}},
@@ -285,6 +295,12 @@ TEST(PageHelpTest, HelpNamesThePageCommandsAndTheirNumbering) {
         help.out.contains(QStringLiteral("page export ARCHIVE --all DIR [--format tim|bmp|png]")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("page import ARCHIVE PAGE IN")));
     EXPECT_TRUE(help.out.contains(QStringLiteral("0 to 91")));
+    // Each command's help says how its PAGE relates to the editor's count.
+    for (const char* command : {"export", "import"}) {
+        const RunResult own = runTool({"page", command, "--help"});
+        EXPECT_TRUE(own.out.contains(QStringLiteral("the page editor counts from 1, so #2 is its")))
+            << own.out.toStdString();
+    }
 }
 // A picture whose file ends early is refused before anything is written:
 // BMP by our own header check, PNG by Qt's reader.

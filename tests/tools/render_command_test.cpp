@@ -31,9 +31,9 @@ TEST_F(RenderCommandTest, RendersThePagesWithTextAndLeavesTheOthers) {
     const RunResult r =
         runTool({"render", "--font", fontDir, "--texts", writeTexts(texts), archivePath});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("Page 0: 0 pixels with a colour not in the page's palette\n"));
-    EXPECT_TRUE(r.out.contains("Page 5: 0 pixels with a colour not in the page's palette\n"));
-    EXPECT_FALSE(r.out.contains("Page 1:"));
+    EXPECT_TRUE(r.out.contains("Page 1 (#0): 0 pixels with a colour not in the page's palette\n"));
+    EXPECT_TRUE(r.out.contains("Page 6 (#5): 0 pixels with a colour not in the page's palette\n"));
+    EXPECT_FALSE(r.out.contains("Page 2 (#1):"));
     EXPECT_TRUE(r.out.contains("Wrote 2 pages into"));
     // Both entries name the same missing file: one report.
     EXPECT_EQ(r.err, fontDir + "/font.txt:4: File gone.bmp not found!\n");
@@ -86,7 +86,7 @@ TEST_F(RenderCommandTest, CountsPixelsMissingFromThePalette) {
     const RunResult r =
         runTool({"render", "--font", fontDir, "--texts", writeTexts(texts), archivePath});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("Page 2: 60 pixels with a colour not in the page's palette\n"))
+    EXPECT_TRUE(r.out.contains("Page 3 (#2): 60 pixels with a colour not in the page's palette\n"))
         << r.out.toStdString();
 }
 
@@ -115,7 +115,7 @@ TEST_P(RenderOutTest, WritesPageFilesAndLeavesTheArchive) {
     TBitmap32 image;
     image.LoadFromFile(outDir + "/page-07." + GetParam().suffix);
     EXPECT_EQ(image, page({{&glyphA, 110, 0}}));
-    EXPECT_TRUE(r.out.contains("Page 7: 0 pixels"));
+    EXPECT_TRUE(r.out.contains("Page 8 (#7): 0 pixels"));
     EXPECT_TRUE(r.out.contains("Wrote 1 page to"));
 }
 
@@ -132,10 +132,39 @@ TEST_F(RenderCommandTest, PrintsWhatTheCheckFindsBeforeWriting) {
         runTool({"render", "--font", fontDir, "--texts", textsPath, "--pages", "2,4", archivePath});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, fontDir + "/font.txt:4: File gone.bmp not found!\n" + textsPath +
-                         ":2: page 4: no glyph for '\u0416' (U+0416)\n" + textsPath +
-                         ":3: page 2: 60 pixels of the rendered page have a colour that the "
-                         "page's palette lacks and would become colour 0\n");
+                         ":2: page 5 (#4): no glyph for '\u0416' (U+0416)\n" + textsPath +
+                         ":3: page 3 (#2): 60 pixels of the rendered page have a colour that the "
+                         "page's palette lacks and would become colour 0\n"
+                         "gravetool: warning: 2 findings on 2 pages, written as they are\n");
     EXPECT_TRUE(r.out.contains("Wrote 2 pages into"));
+}
+
+// With --strict a finding on any page it would write keeps every page out
+// of the archive; pages that are clean are written as ever.
+TEST_F(RenderCommandTest, StrictWritesNothingWhenTheCheckFindsSomething) {
+    const QString textsPath = path("text.txt");
+    writeBytes(textsPath, "\xEF\xBB\xBF#4\r\nA\xD0\x96\r\n#2\r\nAB\r\n#9\r\nA\r\n");
+    const QString outDir = path("out");
+    for (const QStringList& extra : {QStringList{}, QStringList{"--out", outDir}}) {
+        const RunResult r = runTool(QStringList{"render", "--strict", "--font", fontDir, "--texts",
+                                                textsPath, archivePath} +
+                                    extra);
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_EQ(r.err, fontDir + "/font.txt:4: File gone.bmp not found!\n" + textsPath +
+                             ":2: page 5 (#4): no glyph for '\u0416' (U+0416)\n"
+                             "gravetool: 1 finding on 1 page; nothing written (--strict)\n");
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(readBytes(archivePath), original);
+        EXPECT_FALSE(QDir(outDir).exists());
+    }
+    // The pages without the finding pass, and are written.
+    const RunResult r = runTool({"render", "--strict", "--font", fontDir, "--texts", textsPath,
+                                 "--pages", "2,#9", archivePath});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Page 3 (#2): 0 pixels"));
+    EXPECT_TRUE(r.out.contains("Page 10 (#9): 0 pixels"));
+    EXPECT_TRUE(r.out.contains("Wrote 2 pages into"));
+    EXPECT_NE(readBytes(archivePath), original);
 }
 
 TEST_F(RenderCommandTest, NoTextWritesNothing) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -363,6 +364,56 @@ TEST(QtDialogsTest, FilePatternsMatchNamesWhateverTheirCase) {
     EXPECT_EQ(listed(1, 5), QStringList({QStringLiteral("ZERAD.PIX"), QStringLiteral("Zerad.Pix"),
                                          QStringLiteral("other.pix"), QStringLiteral("x.PIX"),
                                          QStringLiteral("zerad.pix")}));
+}
+
+}  // namespace
+
+namespace {
+
+grave::ui::IntegerRequest pageRequest(int value) {
+    grave::ui::IntegerRequest request;
+    request.caption = QStringLiteral("Go to page");
+    request.label = QStringLiteral("Page (1 to 92):");
+    request.value = value;
+    request.minimum = 1;
+    request.maximum = 92;
+    return request;
+}
+
+TEST(QtDialogsTest, NumberBoxStartsAtTheValueAndKeepsToTheRange) {
+    QString caption, label;
+    int shownValue = 0, minimum = 0, maximum = 0;
+    whenShown<QInputDialog>([&](QInputDialog& box) {
+        caption = box.windowTitle();
+        label = box.labelText();
+        shownValue = box.intValue();
+        minimum = box.intMinimum();
+        maximum = box.intMaximum();
+        box.setIntValue(500);  // the spin box keeps to the range
+        box.accept();
+    });
+    EXPECT_EQ(grave::ui::dialogSeam().askInteger(nullptr, pageRequest(7)), 92);
+    EXPECT_EQ(caption, QStringLiteral("Go to page"));
+    EXPECT_EQ(label, QStringLiteral("Page (1 to 92):"));
+    EXPECT_EQ(shownValue, 7);
+    EXPECT_EQ(minimum, 1);
+    EXPECT_EQ(maximum, 92);
+
+    whenShown<QInputDialog>([](QInputDialog& box) { box.reject(); });
+    EXPECT_EQ(grave::ui::dialogSeam().askInteger(nullptr, pageRequest(7)), std::nullopt);
+}
+
+TEST(ScriptedDialogsTest, NumberAnswersComeInOrderWithinTheRange) {
+    grave::ui::ScriptedDialogs dialogs;
+    dialogs.integerAnswers = {12, 0, std::nullopt};
+    EXPECT_EQ(grave::ui::dialogSeam().askInteger(nullptr, pageRequest(3)), 12);
+    EXPECT_EQ(grave::ui::dialogSeam().askInteger(nullptr, pageRequest(3)), 1);
+    EXPECT_EQ(grave::ui::dialogSeam().askInteger(nullptr, pageRequest(3)), std::nullopt);
+    EXPECT_EQ(dialogs.unanswered, 0);
+    EXPECT_EQ(grave::ui::dialogSeam().askInteger(nullptr, pageRequest(3)), std::nullopt);
+    EXPECT_EQ(dialogs.unanswered, 1);
+    ASSERT_EQ(dialogs.integerRequests.size(), 4u);
+    EXPECT_EQ(dialogs.integerRequests[0].caption, QStringLiteral("Go to page"));
 }
 
 }  // namespace
