@@ -144,7 +144,7 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
     for (const QString& line : check.out.split('\n', Qt::SkipEmptyParts)) {
         if (!line.startsWith(textsPath)) continue;
         ++findings;
-        const int checkPage = line.section(QStringLiteral("page "), 1).section(':', 0, 0).toInt();
+        const int checkPage = line.section(QStringLiteral("(#"), 1).section(')', 0, 0).toInt();
         EXPECT_TRUE(section(checkPage + 1).contains(line.toHtmlEscaped())) << line.toStdString();
         EXPECT_TRUE(r.out.contains(line + "\n")) << line.toStdString();
     }
@@ -302,11 +302,12 @@ TEST_F(ReportSpellTest, UnknownWordsFollowEachPagesOtherFindingsInChecksWords) {
     const QStringList expected = findingLines(check.out);
     ASSERT_EQ(expected.size(), 3) << check.out.toStdString();
     EXPECT_EQ(findingLines(r.out), expected) << r.out.toStdString();
-    EXPECT_TRUE(expected[1].startsWith(textsPath + ":3: page 0: unknown word \"wardne\" (warden"))
+    EXPECT_TRUE(
+        expected[1].startsWith(textsPath + ":3: page 1 (#0): unknown word \"wardne\" (warden"))
         << expected[1].toStdString();
-    EXPECT_EQ(expected[2], textsPath + ":5: page 2: unknown word \"xqzv\"");
+    EXPECT_EQ(expected[2], textsPath + ":5: page 3 (#2): unknown word \"xqzv\"");
     for (const QString& line : expected) {
-        const int checkPage = line.section(QStringLiteral("page "), 1).section(':', 0, 0).toInt();
+        const int checkPage = line.section(QStringLiteral("(#"), 1).section(')', 0, 0).toInt();
         EXPECT_TRUE(section(checkPage + 1).contains(line.toHtmlEscaped())) << line.toStdString();
     }
 
