@@ -69,6 +69,8 @@ QString findingKindText(FindingKind kind) {
             return QStringLiteral("lines after the 12th");
         case FindingKind::PaletteMiss:
             return QStringLiteral("pages whose palette lacks colours of their text");
+        case FindingKind::UnknownWord:
+            return QStringLiteral("unknown words");
     }
     return {};
 }

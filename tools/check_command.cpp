@@ -22,22 +22,15 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString archivePath = line.value(QStringLiteral("archive"));
 
     // The dictionary loads while the font and the texts are read.
-    std::future<std::unique_ptr<SpellChecker>> spellingLoad;
-    if (line.isSet(QStringLiteral("spell")))
-        spellingLoad = std::async(std::launch::async, [name = line.value(QStringLiteral("spell"))] {
-            return std::make_unique<SpellChecker>(name);
-        });
+    std::future<std::unique_ptr<SpellChecker>> spellingLoad = startSpellingLoad(line, textsPath);
 
     PageDocument document;
     QStringList missing;
     document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
-    std::unique_ptr<SpellChecker> spelling;
-    if (spellingLoad.valid()) {
-        spelling = spellingLoad.get();
-        spelling->addOwnWords(readOwnWords(ownWordsPath(textsPath)));
-    }
+    const std::unique_ptr<SpellChecker> spelling =
+        spellingLoad.valid() ? spellingLoad.get() : nullptr;
 
     std::vector<Finding> findings, unknownWords;
     for (const TextFileFault& fault : scanned.faults) findings.push_back(faultFinding(fault));

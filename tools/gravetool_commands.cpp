@@ -13,6 +13,7 @@
 #include "page_archive.h"
 #include "page_check.h"
 #include "png_file.h"
+#include "spell_checker.h"
 
 namespace grave::tool {
 namespace {
@@ -206,7 +207,8 @@ std::vector<CommandSpec> makeCommandTable() {
          renderCommand});
     table.push_back(
         {text("report"),
-         {text("--font FONTDIR --texts TEXTFILE --archive ARCHIVE --out DIR [--pages LIST]")},
+         {text("--font FONTDIR --texts TEXTFILE --archive ARCHIVE --out DIR [--pages LIST] "
+               "[--spell DICT]")},
          text("Write DIR/index.html: every page as the game will show it, its\n"
               "state and what 'gravetool check' finds on it.\n"),
          text("Write one HTML page of the whole translation, DIR/index.html, with every\n"
@@ -218,12 +220,17 @@ std::vector<CommandSpec> makeCommandTable() {
               "archive) and what 'gravetool check --archive' finds on it, in its words; at\n"
               "the top the counts and the findings by kind. The folder is self-contained\n"
               "and opens offline; nothing outside DIR is written, and ARCHIVE is only read.\n"
-              "With --pages, only those pages. Exit code 0 when nothing was found, 1 when\n"
-              "something was.\n"),
+              "With --pages, only those pages. With --spell, also the words the Hunspell\n"
+              "dictionary DICT (a name such as en_US, or the path of a .dic) does not know,\n"
+              "under each page after its other findings, as 'gravetool check --spell' lists\n"
+              "them; words.txt beside TEXTFILE lists the translation's own words. Exit code\n"
+              "0 when nothing was found, 1 when something was.\n"),
          pageTextOptions() +
              QList<QCommandLineOption>{
                  valueOption("archive", "The page archive the pages come from.", "ARCHIVE"),
-                 valueOption("out", "The folder to write the report into.", "DIR")},
+                 valueOption("out", "The folder to write the report into.", "DIR"),
+                 valueOption("spell", "Also list the words the dictionary DICT does not know.",
+                             "DICT")},
          0,
          0,
          reportCommand});
@@ -569,6 +576,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "gravetool: " << e.what() << "\n";
         return 1;
     }
+}
+
+std::future<std::unique_ptr<SpellChecker>> startSpellingLoad(const CommandLine& line,
+                                                             const QString& textsPath) {
+    if (!line.isSet(QStringLiteral("spell"))) return {};
+    return std::async(std::launch::async, [name = line.value(QStringLiteral("spell")), textsPath] {
+        auto spelling = std::make_unique<SpellChecker>(name);
+        spelling->addOwnWords(readOwnWords(ownWordsPath(textsPath)));
+        return spelling;
+    });
 }
 
 }  // namespace grave::tool

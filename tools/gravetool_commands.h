@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTextStream>
 #include <array>
+#include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +18,7 @@ class TBitmap32;
 
 namespace grave {
 class BitmapFont;
+class SpellChecker;
 struct Finding;
 }  // namespace grave
 
@@ -139,6 +142,14 @@ QString counted(qint64 count, const QString& one, const QString& many);
 // but the folder lacks is reported once, as "FONTDIR/font.txt:LINE: File
 // <name> not found!"; a missing table fails naming where it was looked for.
 BitmapFont loadToolFont(const QString& fontDir, QStringList& missingReports);
+
+// With --spell DICT, starts loading the dictionary DICT, with the
+// translation's own words from words.txt beside `textsPath`, on a thread of
+// its own while the caller reads its other inputs; without --spell, returns
+// no future. get() throws grave::Error for an unknown or unreadable
+// dictionary ("unknown dictionary "DICT"") or words file.
+std::future<std::unique_ptr<SpellChecker>> startSpellingLoad(const CommandLine& line,
+                                                             const QString& textsPath);
 
 // `findings` in the order of their lines in the file, each line's in the
 // order found.

@@ -1,11 +1,14 @@
 // gravetool report: the whole translation on one HTML page, for a person or
 // a translation repository's CI to publish. Each page as the game will show
 // it (as the page editor's Pages overview shows it), its state and what
-// gravetool check finds on it, in check's words.
+// gravetool check finds on it, in check's words (with --spell, its unknown
+// words too).
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <future>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "bitmap32.h"
@@ -17,6 +20,7 @@
 #include "page_overview.h"
 #include "page_text_scan.h"
 #include "png_file.h"
+#include "spell_checker.h"
 
 namespace grave::tool {
 namespace {
@@ -27,8 +31,8 @@ const QString kPicturesFolder = QStringLiteral("pages");
 struct ReportPage {
     int page = 0;
     PageState state = PageState::NoText;
-    std::vector<Finding> findings;
-    QString picture;  // relative to DIR
+    std::vector<Finding> findings;  // what the game will lose, then unknown words
+    QString picture;                // relative to DIR
 };
 
 QString html(const QString& text) {
@@ -52,6 +56,10 @@ QString stateClass(PageState state) {
     return {};
 }
 
+bool isLoss(const Finding& finding) {
+    return finding.kind != FindingKind::UnknownWord;
+}
+
 QString findingCountText(std::size_t count) {
     return counted(qint64(count), QStringLiteral("finding"), QStringLiteral("findings"));
 }
@@ -67,9 +75,11 @@ table.kinds td.n { text-align: right; font-weight: bold; }
 ul.findings { margin: 6px 0 0; padding-left: 20px; color: #a00; font-family: monospace;
   font-size: 13px; }
 ul.findings li { overflow-wrap: anywhere; }
+ul.findings li.spelling { color: #805000; }
 .pages { display: flex; flex-wrap: wrap; gap: 20px; }
 .page { background: #fff; border: 1px solid #ccc; padding: 10px; width: 512px; }
 .page.lossy { border: 3px solid #c00; padding: 8px; }
+.page.misspelt { border: 3px solid #c80; padding: 8px; }
 .page img { display: block; width: 512px; height: 384px; image-rendering: pixelated; }
 .page h2 { font-size: 16px; margin: 8px 0 0; }
 .state { font-weight: normal; margin-left: 8px; }
@@ -90,11 +100,15 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         line.fail(QStringLiteral("takes --archive ARCHIVE --out DIR"));
 
     // Everything is read before anything is written, and nothing read is
-    // ever written: the archive stays as it is.
+    // ever written: the archive stays as it is. The dictionary loads while
+    // the rest is read.
+    std::future<std::unique_ptr<SpellChecker>> spellingLoad = startSpellingLoad(line, a.textsPath);
     QStringList missing;
     const BitmapFont font = loadToolFont(a.fontDir, missing);
     const ScannedTexts scanned = scanTextFile(readWholeFile(a.textsPath));
     const PageArchive archive = PageArchive::Load(archivePath);
+    const std::unique_ptr<SpellChecker> spelling =
+        spellingLoad.valid() ? spellingLoad.get() : nullptr;
 
     std::vector<Finding> fileFindings;
     for (const TextFileFault& fault : scanned.faults) fileFindings.push_back(faultFinding(fault));
@@ -116,6 +130,10 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
                 page, std::max(scanned.headerLines[std::size_t(page)], 1), outcome.misses);
             if (!palette.message.isEmpty()) entry.findings.push_back(palette);
             entry.findings = sortedFindings(std::move(entry.findings));
+            // Unknown words after what the game will lose, as check lists them.
+            if (spelling)
+                for (Finding& f : spellingFindings(page, lines, *spelling, 3))
+                    entry.findings.push_back(std::move(f));
         }
         // At twice the page's size, each pixel a 2 x 2 block.
         TBitmap32 page1x;
@@ -132,12 +150,14 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         pages.push_back(std::move(entry));
     }
 
-    // Findings by kind, the font's missing glyph files first.
+    // Findings by kind, the font's missing glyph files first. All findings
+    // in check's order: the losses by line, then the unknown words by line.
     std::map<FindingKind, qint64> byKind;
-    std::vector<Finding> all = fileFindings;
+    std::vector<Finding> all = fileFindings, unknownWords;
     for (const ReportPage& p : pages)
-        for (const Finding& f : p.findings) all.push_back(f);
+        for (const Finding& f : p.findings) (isLoss(f) ? all : unknownWords).push_back(f);
     all = sortedFindings(std::move(all));
+    for (Finding& f : sortedFindings(std::move(unknownWords))) all.push_back(std::move(f));
     std::set<int> pagesFound;
     for (const Finding& f : all) {
         ++byKind[f.kind];
@@ -186,10 +206,15 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     page += QStringLiteral("<div class=\"pages\">\n");
     for (const ReportPage& p : pages) {
         const QString name = QStringLiteral("Page %1").arg(p.page + 1);
-        page +=
-            QStringLiteral("<section class=\"page %1%2\" id=\"page-%3\">\n")
-                .arg(stateClass(p.state), p.findings.empty() ? QString() : QStringLiteral(" lossy"))
-                .arg(p.page + 1);
+        // Red for a page that loses something, amber for one whose only
+        // findings are unknown words.
+        const QString marked = std::any_of(p.findings.begin(), p.findings.end(), isLoss)
+                                   ? QStringLiteral(" lossy")
+                               : p.findings.empty() ? QString()
+                                                    : QStringLiteral(" misspelt");
+        page += QStringLiteral("<section class=\"page %1%2\" id=\"page-%3\">\n")
+                    .arg(stateClass(p.state), marked)
+                    .arg(p.page + 1);
         page += QStringLiteral(
                     "<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"%4 as the game will "
                     "show it\">\n")
@@ -207,7 +232,9 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         if (!p.findings.empty()) {
             page += QStringLiteral("<ul class=\"findings\">\n");
             for (const Finding& f : p.findings)
-                page += QStringLiteral("<li>%1</li>\n").arg(html(findingText(a.textsPath, f)));
+                page += QStringLiteral("<li%1>%2</li>\n")
+                            .arg(isLoss(f) ? QString() : QStringLiteral(" class=\"spelling\""),
+                                 html(findingText(a.textsPath, f)));
             page += QStringLiteral("</ul>\n");
         }
         page += QStringLiteral("</section>\n");

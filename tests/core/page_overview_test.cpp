@@ -293,9 +293,10 @@ TEST(FindingKindText, NamesEveryKind) {
     std::set<QString> texts;
     for (FindingKind kind :
          {FindingKind::FileFault, FindingKind::MissingGlyph, FindingKind::LineCut,
-          FindingKind::LastColumnLost, FindingKind::LinePastLast, FindingKind::PaletteMiss})
+          FindingKind::LastColumnLost, FindingKind::LinePastLast, FindingKind::PaletteMiss,
+          FindingKind::UnknownWord})
         texts.insert(grave::findingKindText(kind));
-    EXPECT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts.size(), 7u);
     EXPECT_EQ(texts.count(QString()), 0u);
 }
 

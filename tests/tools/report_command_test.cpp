@@ -6,6 +6,7 @@
 #include <map>
 
 #include "page_text_tool_fixture.h"
+#include "tiny_dictionaries.h"
 #include "tool_runner.h"
 
 namespace {
@@ -248,6 +249,161 @@ TEST_F(ReportCommandTest, GlyphFilesTheFontLacksAreFindings) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(html().contains(QStringLiteral("glyph files the font lacks")));
     EXPECT_TRUE(html().contains(QStringLiteral("gone.bmp not found!")));
+}
+
+// report --spell: check's unknown words under their pages, with a
+// dictionary the test writes itself.
+class ReportSpellTest : public ReportCommandTest {
+  protected:
+    void SetUp() override {
+        ReportCommandTest::SetUp();
+        // Every Latin letter, so that the only losses are those a test puts in.
+        QByteArray table = "\xEF\xBB\xBF";
+        for (char c = 'a'; c <= 'z'; ++c)
+            table +=
+                QByteArray(1, c) + " = a.bmp\r\n" + QByteArray(1, char(c - 32)) + " = a.bmp\r\n";
+        writeBytes(fontDir + "/font.txt", table);
+        english = grave::test::writeDictionary(path("dicts"), grave::test::tinyEnglish());
+        hadPath = qEnvironmentVariableIsSet("DICPATH");
+        savedPath = qgetenv("DICPATH");
+        qputenv("DICPATH", path("dicts").toLocal8Bit());
+    }
+    void TearDown() override {
+        if (hadPath)
+            qputenv("DICPATH", savedPath);
+        else
+            qunsetenv("DICPATH");
+    }
+    // The lines of `out` that are findings on the text file.
+    QStringList findingLines(const QString& out) const {
+        QStringList lines;
+        for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+            if (line.startsWith(textsPath)) lines << line;
+        return lines;
+    }
+
+    QString english;
+    QByteArray savedPath;
+    bool hadPath = false;
+};
+
+// Page 0 misspells "wardne", page 2 has "xqzv" and the one loss, "Ж".
+const QByteArray kSpellTexts =
+    "\xEF\xBB\xBF#0\r\nthe book\r\n*The wardne kept\r\n#2\r\nxqzv the \xD0\x96\r\n";
+
+TEST_F(ReportSpellTest, UnknownWordsFollowEachPagesOtherFindingsInChecksWords) {
+    const RunResult r = report(kSpellTexts, {"--spell", "tiny_en"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "");
+
+    // What check --spell says, line for line, in the log and under the pages.
+    const RunResult check = runTool({"check", "--font", fontDir, "--texts", textsPath, "--archive",
+                                     archivePath, "--spell", "tiny_en"});
+    const QStringList expected = findingLines(check.out);
+    ASSERT_EQ(expected.size(), 3) << check.out.toStdString();
+    EXPECT_EQ(findingLines(r.out), expected) << r.out.toStdString();
+    EXPECT_TRUE(expected[1].startsWith(textsPath + ":3: page 0: unknown word \"wardne\" (warden"))
+        << expected[1].toStdString();
+    EXPECT_EQ(expected[2], textsPath + ":5: page 2: unknown word \"xqzv\"");
+    for (const QString& line : expected) {
+        const int checkPage = line.section(QStringLiteral("page "), 1).section(':', 0, 0).toInt();
+        EXPECT_TRUE(section(checkPage + 1).contains(line.toHtmlEscaped())) << line.toStdString();
+    }
+
+    // On page 2 the unknown word comes after the loss, marked apart from it.
+    const QString page2 = section(3);
+    const qsizetype loss =
+        page2.indexOf(QStringLiteral("<li>") + expected[0].toHtmlEscaped() + "</li>");
+    const qsizetype word =
+        page2.indexOf("<li class=\"spelling\">" + expected[2].toHtmlEscaped() + "</li>");
+    ASSERT_GE(loss, 0) << page2.toStdString();
+    EXPECT_GT(word, loss) << page2.toStdString();
+    EXPECT_TRUE(page2.contains(QStringLiteral("\"badge\">2 findings<")));
+    EXPECT_TRUE(html().contains(QStringLiteral("class=\"page pending lossy\" id=\"page-3\"")));
+    // A page whose only findings are unknown words loses nothing.
+    EXPECT_TRUE(html().contains(QStringLiteral("class=\"page pending misspelt\" id=\"page-1\"")));
+    EXPECT_TRUE(section(1).contains(QStringLiteral("\"badge\">1 finding<")));
+
+    // Counted with the rest, and by kind.
+    const QString page = html();
+    EXPECT_TRUE(page.contains(QStringLiteral("3 findings on 2 pages")));
+    EXPECT_TRUE(page.contains(QStringLiteral("2 with findings")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"n\">2</td><td>unknown words</td>")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<td class=\"n\">1</td><td>characters the font lacks</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"#page-1\">1</a>")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n3 findings on 2 pages\n")));
+}
+
+TEST_F(ReportSpellTest, WithoutSpellNothingAboutSpelling) {
+    const RunResult r = report(kSpellTexts);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("unknown"))) << r.out.toStdString();
+    const QString page = html();
+    EXPECT_FALSE(page.contains(QStringLiteral("unknown word")));
+    EXPECT_FALSE(page.contains(QStringLiteral("class=\"spelling\"")));
+    EXPECT_FALSE(page.contains(QStringLiteral("misspelt\" id=")));
+    EXPECT_TRUE(page.contains(QStringLiteral("1 finding on 1 page")));
+    ASSERT_FALSE(section(1).isEmpty());
+    EXPECT_FALSE(section(1).contains(QStringLiteral("badge")));
+}
+
+struct SpellExitCase {
+    const char* name;
+    QByteArray texts;
+    QByteArray ownWords;  // words.txt beside the texts; none when empty
+    QStringList extra;    // DICT stands for the path of the dictionary's .dic
+    int code;
+    int unknownWords;
+};
+
+void PrintTo(const SpellExitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportSpellExitTest : public ReportSpellTest,
+                            public ::testing::WithParamInterface<SpellExitCase> {};
+
+TEST_P(ReportSpellExitTest, UnknownWordsCountForTheExitCode) {
+    const SpellExitCase& c = GetParam();
+    if (!c.ownWords.isEmpty()) writeBytes(path("words.txt"), c.ownWords);
+    QStringList extra;
+    for (const QString& a : c.extra) extra << (a == "DICT" ? english : a);
+    const RunResult r = report(c.texts, extra);
+    EXPECT_EQ(r.code, c.code) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(int(r.out.count(QStringLiteral("unknown word \""))), c.unknownWords)
+        << r.out.toStdString();
+    EXPECT_EQ(int(html().count(QStringLiteral("<li class=\"spelling\">"))), c.unknownWords);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportSpellExitTest,
+    ::testing::Values(
+        SpellExitCase{"clean", "#0\nthe book\n", "", {"--spell", "tiny_en"}, 0, 0},
+        SpellExitCase{"misspelt_only", "#4\nThe wardne\n", "", {"--spell", "tiny_en"}, 1, 1},
+        SpellExitCase{"dictionary_by_path", "#4\nThe wardne\n", "", {"--spell", "DICT"}, 1, 1},
+        SpellExitCase{"own_words", "#4\nThe wardne\n", "wardne\n", {"--spell", "tiny_en"}, 0, 0},
+        SpellExitCase{"other_pages_unchecked",
+                      "#4\nThe wardne\n#5\nthe book\n",
+                      "",
+                      {"--spell", "tiny_en", "--pages", "5"},
+                      0,
+                      0}));
+
+TEST_F(ReportSpellTest, UnknownDictionaryWritesNothing) {
+    const RunResult r = report(kSpellTexts, {"--spell", "xx_NOPE"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "gravetool: unknown dictionary \"xx_NOPE\"\n");
+    EXPECT_FALSE(QFileInfo::exists(outDir));
+    EXPECT_EQ(readBytes(archivePath), original);
+}
+
+TEST_F(ReportSpellTest, HelpNamesTheOption) {
+    const RunResult r = runTool({"report", "--help"});
+    EXPECT_TRUE(r.out.contains("--spell DICT")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("words.txt"));
 }
 
 }  // namespace
