@@ -147,30 +147,18 @@ std::vector<CommandSpec> makeCommandTable() {
               "and rewrite the text file, safely, changing nothing else in it.\n"),
          text("Break every line of TEXTFILE whose drawn pixels the text area cuts where the\n"
               "renderer cuts it: at the last space before the cut, or inside a word that\n"
-              "is too wide alone; each line is broken as the page editor's Alt+Q breaks a
-"
-              "paragraph of its text box. The new lines keep the alignment marks (*, +, *+)
-"
-              "of the line they came from; a right-aligned line that loses only its last
-"
-              "pixel column ends in a space instead. Prints each change as TEXTFILE:LINE:
-"
-              "page 3 (#2): ... (the page as the page editor counts it, with its header in
-"
-              "the file) and rewrites the file once, safely: every other byte, the
-"
-              "byte-order mark and the line breaks stay as they were. Works on the pages
-"
-              "with text, or those --pages names. Refused while Glyphane keeps its texts in
-"
-              "TEXTFILE (its lock TEXTFILE.lock is held): close it first, or use Save Text
-"
-              "there. Exit code 0 when the file was fitted and written or nothing needed
-"
-              "fitting, 1 with --dry-run when something would change (and for a file that
-"
-              "cannot be read or written), 2 for a wrong command line.
-"),
+              "is too wide alone; each line is broken as the page editor's Alt+Q breaks a\n"
+              "paragraph of its text box. The new lines keep the alignment marks (*, +, *+)\n"
+              "of the line they came from; a right-aligned line that loses only its last\n"
+              "pixel column ends in a space instead. Prints each change as TEXTFILE:LINE:\n"
+              "page 3 (#2): ... (the page as the page editor counts it, with its header in\n"
+              "the file) and rewrites the file once, safely: every other byte, the\n"
+              "byte-order mark and the line breaks stay as they were. Works on the pages\n"
+              "with text, or those --pages names. Refused while Glyphane keeps its texts in\n"
+              "TEXTFILE (its lock TEXTFILE.lock is held): close it first, or use Save Text\n"
+              "there. Exit code 0 when the file was fitted and written or nothing needed\n"
+              "fitting, 1 with --dry-run when something would change (and for a file that\n"
+              "cannot be read or written), 2 for a wrong command line.\n"),
          pageTextOptions() + QList<QCommandLineOption>{QCommandLineOption(
                                  text("dry-run"), text("Print the changes and write nothing."))},
          0,
