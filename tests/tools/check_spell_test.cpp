@@ -59,15 +59,15 @@ TEST_F(CheckSpellTest, ListsUnknownWordsAfterTheOtherFindings) {
     const RunResult r = check(kTexts, {"--spell", "tiny_en"});
     const QStringList out = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(out.size(), 4) << r.out.toStdString();
-    EXPECT_EQ(out[0], textsPath + QStringLiteral(":5: page 2: no glyph for 'Ж' (U+0416)"));
-    EXPECT_TRUE(out[1].startsWith(textsPath + ":3: page 0: unknown word \"wardne\" (warden"))
+    EXPECT_EQ(out[0], textsPath + QStringLiteral(":5: page 3 (#2): no glyph for 'Ж' (U+0416)"));
+    EXPECT_TRUE(out[1].startsWith(textsPath + ":3: page 1 (#0): unknown word \"wardne\" (warden"))
         << r.out.toStdString();
     EXPECT_TRUE(out[1].endsWith(")"));
     // Up to three suggestions, without quotes.
-    const QString suggestions = out[1].section(u'(', 1).chopped(1);
+    const QString suggestions = out[1].section(u'(', -1).chopped(1);
     EXPECT_LE(suggestions.split(QStringLiteral(", ")).size(), 3);
     EXPECT_FALSE(suggestions.contains(u'"'));
-    EXPECT_EQ(out[2], textsPath + ":5: page 2: unknown word \"xqzv\"");
+    EXPECT_EQ(out[2], textsPath + ":5: page 3 (#2): unknown word \"xqzv\"");
     EXPECT_EQ(out[3], "3 findings on 2 pages");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "");
@@ -75,7 +75,7 @@ TEST_F(CheckSpellTest, ListsUnknownWordsAfterTheOtherFindings) {
 
 TEST_F(CheckSpellTest, WithoutSpellNothingAboutSpelling) {
     const RunResult r = check(kTexts, {});
-    EXPECT_EQ(r.out, lines({QStringLiteral("T:5: page 2: no glyph for 'Ж' (U+0416)"),
+    EXPECT_EQ(r.out, lines({QStringLiteral("T:5: page 3 (#2): no glyph for 'Ж' (U+0416)"),
                             "1 finding on 1 page"}));
     EXPECT_EQ(r.code, 1);
 }
@@ -87,7 +87,7 @@ TEST_F(CheckSpellTest, UnknownWordsAloneCountForTheExitCode) {
 
     const RunResult r = check("#4\nThe wardne\n", {"--spell", english});
     EXPECT_EQ(r.out.split(u'\n', Qt::SkipEmptyParts).size(), 2) << r.out.toStdString();
-    EXPECT_TRUE(r.out.startsWith(textsPath + ":2: page 4: unknown word \"wardne\" (warden"));
+    EXPECT_TRUE(r.out.startsWith(textsPath + ":2: page 5 (#4): unknown word \"wardne\" (warden"));
     EXPECT_TRUE(r.out.endsWith("1 finding on 1 page\n"));
     EXPECT_EQ(r.code, 1);
 
@@ -101,7 +101,8 @@ TEST_F(CheckSpellTest, UnknownWordsAloneCountForTheExitCode) {
 TEST_F(CheckSpellTest, KOI8RDictionaryChecksUtf8Texts) {
     const RunResult r =
         check("#1\n\xD0\xB4\xD0\xBE\xD0\xBC \xD0\xB4\xD0\xBE\xD0\xBD\n", {"--spell", "tiny_ru"});
-    EXPECT_TRUE(r.out.contains(textsPath + QStringLiteral(":2: page 1: unknown word \"дон\" (")))
+    EXPECT_TRUE(
+        r.out.contains(textsPath + QStringLiteral(":2: page 2 (#1): unknown word \"дон\" (")))
         << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("\"дом\"")));
 }

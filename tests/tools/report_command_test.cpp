@@ -144,7 +144,7 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
     for (const QString& line : check.out.split('\n', Qt::SkipEmptyParts)) {
         if (!line.startsWith(textsPath)) continue;
         ++findings;
-        const int checkPage = line.section(QStringLiteral("page "), 1).section(':', 0, 0).toInt();
+        const int checkPage = line.section(QStringLiteral("(#"), 1).section(')', 0, 0).toInt();
         EXPECT_TRUE(section(checkPage + 1).contains(line.toHtmlEscaped())) << line.toStdString();
         EXPECT_TRUE(r.out.contains(line + "\n")) << line.toStdString();
     }
@@ -287,26 +287,31 @@ class ReportSpellTest : public ReportCommandTest {
     bool hadPath = false;
 };
 
+// The first pages only, to keep the rendering short.
+const QStringList kFirstPages = {"--pages", "0-5"};
+
 // Page 0 misspells "wardne", page 2 has "xqzv" and the one loss, "Ж".
 const QByteArray kSpellTexts =
     "\xEF\xBB\xBF#0\r\nthe book\r\n*The wardne kept\r\n#2\r\nxqzv the \xD0\x96\r\n";
 
 TEST_F(ReportSpellTest, UnknownWordsFollowEachPagesOtherFindingsInChecksWords) {
-    const RunResult r = report(kSpellTexts, {"--spell", "tiny_en"});
+    const RunResult r = report(kSpellTexts, QStringList{"--spell", "tiny_en"} + kFirstPages);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "");
 
     // What check --spell says, line for line, in the log and under the pages.
-    const RunResult check = runTool({"check", "--font", fontDir, "--texts", textsPath, "--archive",
-                                     archivePath, "--spell", "tiny_en"});
+    const RunResult check = runTool(QStringList{"check", "--font", fontDir, "--texts", textsPath,
+                                                "--archive", archivePath, "--spell", "tiny_en"} +
+                                    kFirstPages);
     const QStringList expected = findingLines(check.out);
     ASSERT_EQ(expected.size(), 3) << check.out.toStdString();
     EXPECT_EQ(findingLines(r.out), expected) << r.out.toStdString();
-    EXPECT_TRUE(expected[1].startsWith(textsPath + ":3: page 0: unknown word \"wardne\" (warden"))
+    EXPECT_TRUE(
+        expected[1].startsWith(textsPath + ":3: page 1 (#0): unknown word \"wardne\" (warden"))
         << expected[1].toStdString();
-    EXPECT_EQ(expected[2], textsPath + ":5: page 2: unknown word \"xqzv\"");
+    EXPECT_EQ(expected[2], textsPath + ":5: page 3 (#2): unknown word \"xqzv\"");
     for (const QString& line : expected) {
-        const int checkPage = line.section(QStringLiteral("page "), 1).section(':', 0, 0).toInt();
+        const int checkPage = line.section(QStringLiteral("(#"), 1).section(')', 0, 0).toInt();
         EXPECT_TRUE(section(checkPage + 1).contains(line.toHtmlEscaped())) << line.toStdString();
     }
 
@@ -336,7 +341,7 @@ TEST_F(ReportSpellTest, UnknownWordsFollowEachPagesOtherFindingsInChecksWords) {
 }
 
 TEST_F(ReportSpellTest, WithoutSpellNothingAboutSpelling) {
-    const RunResult r = report(kSpellTexts);
+    const RunResult r = report(kSpellTexts, kFirstPages);
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(r.out.contains(QStringLiteral("unknown"))) << r.out.toStdString();
     const QString page = html();
@@ -369,6 +374,7 @@ TEST_P(ReportSpellExitTest, UnknownWordsCountForTheExitCode) {
     if (!c.ownWords.isEmpty()) writeBytes(path("words.txt"), c.ownWords);
     QStringList extra;
     for (const QString& a : c.extra) extra << (a == "DICT" ? english : a);
+    if (!extra.contains(QStringLiteral("--pages"))) extra += kFirstPages;
     const RunResult r = report(c.texts, extra);
     EXPECT_EQ(r.code, c.code) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(r.err, "");
