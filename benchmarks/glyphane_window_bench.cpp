@@ -219,7 +219,7 @@ void BM_GlyphaneKeystrokeWithFindings(benchmark::State& state) {
 void fillEveryPage(TMainForm& form) {
     const QStringList full = form.Document.PageText(kFullPage);
     for (int page = 0; page < grave::kPageCount; ++page)
-        if (form.Document.PageText(page).isEmpty()) form.Document.StoreText(page, full);
+        if (form.Document.PageText(page).isEmpty()) form.Document.Texts().Store(page, full);
 }
 
 // The Pages overview opened (F2's handler) on the demo with text on every

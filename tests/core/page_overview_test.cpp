@@ -58,9 +58,9 @@ class PageOverviewTest : public ::testing::Test {
         grave::test::writeBytes(archivePath, archiveBytes());
         document.OpenArchive(archivePath);
         document.SetFont(font());
-        document.StoreText(1, {QStringLiteral("AB"), QStringLiteral("*BA")});
-        document.StoreText(2, tooMany);
-        document.StoreText(kPageWithoutGrey3, {QStringLiteral("AB")});
+        document.Texts().Store(1, {QStringLiteral("AB"), QStringLiteral("*BA")});
+        document.Texts().Store(2, tooMany);
+        document.Texts().Store(kPageWithoutGrey3, {QStringLiteral("AB")});
     }
 
     // Writes page 1's text into the archive as ">" does.
@@ -203,14 +203,14 @@ TEST_F(PageOverviewTest, ComputesEachPageOnceUntilItChanges) {
 
     // A page change after storing the box: the page left keeps its row, since
     // its stored text is what the box held.
-    document.StoreText(1, {QStringLiteral("ABB"), QStringLiteral("*BA")});
+    document.Texts().Store(1, {QStringLiteral("ABB"), QStringLiteral("*BA")});
     changedRows.clear();
     overview.ShowLines(2, document.PageText(2));
     EXPECT_TRUE(changedRows.empty());
 
     // All texts replaced (Load Text): the rows whose text changed.
-    document.StoreText(7, {QStringLiteral("A")});
-    document.StoreText(kPageWithoutGrey3, {});
+    document.Texts().Store(7, {QStringLiteral("A")});
+    document.Texts().Store(kPageWithoutGrey3, {});
     overview.ShowLines(2, document.PageText(2));
     EXPECT_EQ(std::set<int>(changedRows.begin(), changedRows.end()),
               (std::set<int>{7, kPageWithoutGrey3}));
