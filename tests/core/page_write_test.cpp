@@ -439,9 +439,11 @@ TEST_F(PageWriteLockTest, TwoWritersAtOnceNeverLoseEachOthersPages) {
     EXPECT_TRUE(pageBytes(onDisk(), 21) ==
                 check.EncodePicture(pageOf(original, 50 + kWrites - 1), 21).bytes);
     // Every other page is as it was.
-    for (int page = 0; page < kPageCount; ++page)
-        if (page != 9 && page != 21)
+    for (int page = 0; page < kPageCount; ++page) {
+        if (page != 9 && page != 21) {
             EXPECT_TRUE(pageBytes(onDisk(), page) == pageBytes(original, page)) << page;
+        }
+    }
 }
 
 TEST_F(PageWriteLockTest, AStateOfAPageIsKeptOnceHoweverOftenItComesBack) {
