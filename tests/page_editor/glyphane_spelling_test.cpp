@@ -210,7 +210,7 @@ TEST_F(GlyphaneSpellingTest, AddToWordsStopsTheMarkOnEveryPage) {
     EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
 
     goTo(1);
-    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept the Gravemoor\n"));
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept the Gravemoor"));
     EXPECT_TRUE(markedWords().isEmpty());
 
     // The next start reads words.txt again. (The menu is the box's child.)

@@ -58,8 +58,12 @@ TEST_P(ShownPageMergeTest, BoxTakesTheFilesTextOnlyWithoutEditsOfItsOwn) {
     texts[0] = QStringList{QStringLiteral("A")};
     startWith(texts);
     form->Memo1->moveCursor(QTextCursor::End);
-    if (c.typeB) type(QStringLiteral("B"));
-    if (c.thenErase) backspace();
+    // The box ends on its last line: "B" goes on a line of its own.
+    if (c.typeB) type(QStringLiteral("\nB"));
+    if (c.thenErase) {
+        backspace();
+        backspace();
+    }
 
     PageTexts theirs = texts;
     theirs[std::size_t(c.diskPage)] = QStringList{QStringLiteral("BA")};
@@ -140,7 +144,7 @@ TEST_F(GlyphaneTextsTest, TerminationSignalMergesWithoutABox) {
     closeOnSignals.SetWindow(form.get());
     goTo(2);
     form->Memo1->moveCursor(QTextCursor::End);
-    type(QStringLiteral("A"));
+    type(QStringLiteral("\nA"));
     PageTexts theirs = texts;
     theirs[2] = QStringList{QStringLiteral("theirs")};
     theirs[5] = QStringList{QStringLiteral("a line for page 6")};
