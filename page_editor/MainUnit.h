@@ -189,7 +189,8 @@ class TMainForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Makes the controls, in their places and tab order (main_form_controls.cpp).
+    // Makes the controls, in their places and tab order, and the keys and
+    // actions (main_form_controls.cpp).
     void createControls();
     void loadFont();
     void claimTextFile();
