@@ -81,16 +81,8 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     connectClick(Button9, this, &TMainForm::Button9Click);
     // Every position the bar reports, also each one passed while its thumb
     // is dragged, is a page change of its own.
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] {
-        grave::ui::runHandler(this, [this] {
-            try {
-                ScrollBar1Change();
-            } catch (...) {
-                pageChangeFailed();
-                throw;
-            }
-        });
-    });
+    connect(ScrollBar1, &QScrollBar::valueChanged, this,
+            handle(&TMainForm::changePageAsTheBarSays));
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
     SaveTimer = new QTimer(this);
     SaveTimer->setSingleShot(true);
@@ -464,6 +456,10 @@ void TMainForm::goToPage(int page) {
     }
     // The same page change as the bar's own, run here so that a failed one
     // stops the step.
+    changePageAsTheBarSays();
+}
+
+void TMainForm::changePageAsTheBarSays() {
     try {
         ScrollBar1Change();
     } catch (...) {

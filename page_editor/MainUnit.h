@@ -217,6 +217,9 @@ class TMainForm : public QWidget {
     void stepHistory(bool undo);
     // A page change to `page`, as the bar makes it.
     void goToPage(int page);
+    // ScrollBar1Change; when it fails, pageChangeFailed before the failure
+    // goes on.
+    void changePageAsTheBarSays();
     void setUpFindings();
     void setUpKeys();
     // The findings and marks for the text box's `lines` against the page
