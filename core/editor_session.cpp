@@ -10,6 +10,7 @@
 #include "bitmap_font.h"
 #include "error.h"
 #include "file_io.h"
+#include "last_page_file.h"
 
 namespace grave {
 namespace {
@@ -120,6 +121,39 @@ TextsOutcome EditorSession::LoadTexts(const QDateTime& now) {
 TextFileMerge EditorSession::WriteTextFile(const QDateTime& now) {
     if (!keeps_) return {};
     return document_.Texts().Save(now);
+}
+
+PageChangeOutcome EditorSession::ChangePage(int page, const QStringList& memoLines,
+                                            const QDateTime& now) {
+    document_.PageText(page);  // checks the number before anything changes
+    PageChangeOutcome outcome;
+    outcome.page = page;
+    // The texts are on disk before the page changes; if they cannot be
+    // written, the editor stays on the page being left.
+    document_.Texts().Store(document_.CurrentPage(), memoLines);
+    outcome.message = WriteTextFile(now).message;
+    // The merge may have given the new page the file's text.
+    outcome.lines = document_.PageText(page);
+    document_.SetCurrentPage(page);
+    document_.ClearPageImage();
+    document_.DecodePage(page);
+    return outcome;
+}
+
+int EditorSession::RestorePage() {
+    const int page = readLastPage(lastPageFileName(appDir_), document_.PixFileName()).value_or(0);
+    document_.SetCurrentPage(page);
+    document_.DecodePage(page);
+    return page;
+}
+
+void EditorSession::RememberPage() {
+    if (!document_.HasArchive()) return;
+    try {
+        writeLastPage(lastPageFileName(appDir_), document_.PixFileName(), document_.CurrentPage());
+    } catch (const Error&) {
+        // The window then opens on page 1 next time.
+    }
 }
 
 CloseOutcome EditorSession::Close(const QStringList& memoLines, const QDateTime& now) {

@@ -60,6 +60,18 @@ struct CloseOutcome {
     QString notice;
 };
 
+// A page change that happened: the window shows `lines` in its text box,
+// renders them, shows the page as decoded, and `message` unless a signal is
+// closing it.
+struct PageChangeOutcome {
+    int page = 0;
+    // The new page's text.
+    QStringList lines;
+    // What the merge with another program's changes of text.txt has to say
+    // about the write made before the change (conflicts); often empty.
+    QString message;
+};
+
 // The page editor's start-up and close, without a window: the font, the
 // claim on text.txt, the archive, the page texts; at close the text box
 // into the texts and the texts into text.txt (PageTextFile does the file). Each step returns what
@@ -102,6 +114,22 @@ class EditorSession {
     // another program changed there first; throws grave::Error when that
     // fails.
     TextFileMerge WriteTextFile(const QDateTime& now = QDateTime::currentDateTime());
+
+    // The page change: stores `memoLines` as the current page's text and
+    // writes text.txt, and only then makes `page` the current page, with its
+    // rendered image cleared and its archive page decoded. Throws
+    // grave::Error for a page outside 0 to 91 (nothing changes) and when
+    // text.txt cannot be written (the text is stored, the page stays).
+    PageChangeOutcome ChangePage(int page, const QStringList& memoLines,
+                                 const QDateTime& now = QDateTime::currentDateTime());
+    // Start-up's page: the one this archive was on when an editor last
+    // closed on it (RememberPage), else the first, made current and
+    // decoded. Nothing has been stored from a text box yet, so nothing is
+    // written.
+    int RestorePage();
+    // Records the current page for the archive, for the next start. Only a
+    // convenience: a failure is passed over, and the next start is on page 1.
+    void RememberPage();
 
     // Stores `memoLines` as the current page's text, then writes text.txt.
     CloseOutcome Close(const QStringList& memoLines,

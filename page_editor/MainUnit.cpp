@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -10,13 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QSignalBlocker>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -27,7 +22,8 @@
 #include "dialogs.h"
 #include "error.h"
 #include "form_style.h"
-#include "last_page_file.h"
+#include "main_form_layout.h"
+#include "page_bar.h"
 #include "page_findings.h"
 #include "page_findings_model.h"
 #include "page_fit.h"
@@ -36,6 +32,7 @@
 #include "page_spelling.h"
 #include "page_text_box.h"
 #include "page_text_marks.h"
+#include "page_write_notice.h"
 #include "spell_checker.h"
 
 using grave::ui::FileDialogKind;
@@ -44,21 +41,7 @@ namespace {
 
 const QString kOverwriteGameFile = QStringLiteral("Do you really want to overwrite the game file?");
 
-QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top, int width) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setGeometry(left, top, width, 25);
-    button->setAutoDefault(false);
-    return button;
-}
-
-TPaintBox32* makePaintBox(QWidget* parent, int left, int top) {
-    auto* box = new TPaintBox32(parent);
-    box->setGeometry(left, top, grave::kPreviewWidth, grave::kPreviewHeight);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->Buffer().SetSize(grave::kPreviewWidth, grave::kPreviewHeight);
-    box->Buffer().Clear(clBlack32);
-    return box;
-}
+namespace layout = glyphane_layout;
 
 // Every pixel of `image` as a 2 x 2 block of `box`'s back buffer.
 void showEnlarged(const TBitmap32& image, TPaintBox32& box) {
@@ -66,47 +49,7 @@ void showEnlarged(const TBitmap32& image, TPaintBox32& box) {
     box.Repaint();
 }
 
-// What a key does to the page bar: the arrows move by one page, Page Up
-// and Page Down too, Home and End go to the first and the last page.
-std::optional<QAbstractSlider::SliderAction> scrollKeyAction(int key) {
-    switch (key) {
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-            return QAbstractSlider::SliderSingleStepSub;
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            return QAbstractSlider::SliderSingleStepAdd;
-        case Qt::Key_PageUp:
-            return QAbstractSlider::SliderPageStepSub;
-        case Qt::Key_PageDown:
-            return QAbstractSlider::SliderPageStepAdd;
-        case Qt::Key_Home:
-            return QAbstractSlider::SliderToMinimum;
-        case Qt::Key_End:
-            return QAbstractSlider::SliderToMaximum;
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace
-
-grave::ProgramCommandLine parseGlyphaneCommandLine(const QStringList& arguments) {
-    return grave::parseProgramCommandLine(
-        arguments, QStringLiteral("Glyphane"), QStringLiteral("ARCHIVE"),
-        QStringLiteral("Usage: Glyphane [ARCHIVE]\n"
-                       "\n"
-                       "Edit the page texts of Gravemoor's page archive (ZERAD.PIX) and write the\n"
-                       "pages rendered from them into it.\n"
-                       "\n"
-                       "  ARCHIVE         The page archive to open. Without it, or when it cannot\n"
-                       "                  be read, Glyphane asks for one.\n"
-                       "  -h, --help      Show this text.\n"
-                       "  -v, --version   Show the version.\n"
-                       "\n"
-                       "The font (font/font.txt) and the page texts (text.txt) are kept in the\n"
-                       "program's folder; only one Glyphane at a time runs on it.\n"));
-}
 
 TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* parent)
     : QWidget(parent),
@@ -121,68 +64,25 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
       OpenPIXDialog(FileDialogKind::Open, QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")),
       AppDir(appDir),
       ArchiveArgument(archive) {
-    setWindowTitle(QString::fromLatin1(GlyphaneTitle));
-    setFont(grave::ui::formFont());
-    setFixedSize(1081, 656);
-
-    Label1 = new QLabel(QStringLiteral("Page: 1"), this);
-    Label1->move(8, 8);
-    Label1->adjustSize();
-    PreviewBox = makePaintBox(this, 8, 31);
-    Button5 = makeButton(this, "Save BMP", 428, 488, 92);
-    SrcFileBox = makePaintBox(this, 560, 31);
-    // A click on the archive's page makes Ctrl+Z there the archive's undo.
-    SrcFileBox->setFocusPolicy(Qt::ClickFocus);
-    Button7 = makeButton(this, "Export BMP", 968, 447, 105);
-    Button8 = makeButton(this, "Export TIM", 857, 447, 105);
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, this);
-    ScrollBar1->setGeometry(63, 8, 1009, 17);
-    ScrollBar1->setRange(0, grave::kPageCount - 1);
-    ScrollBar1->setSingleStep(1);
-    ScrollBar1->setPageStep(1);
-    ScrollBar1->setFocusPolicy(Qt::StrongFocus);
-    Memo1 = new PageTextBox(this);
-    Memo1->setGeometry(8, 421, 414, 228);
-    QFont memoFont(QStringLiteral("Liberation Sans"));
-    memoFont.setPixelSize(16);
-    Memo1->setFont(memoFont);
-    Button1 = makeButton(this, "Save Text", 428, 421, 92);
-    Button2 = makeButton(this, "Load Text", 428, 447, 92);
-    Button3 = makeButton(this, ">", 526, 207, 28);
-    Button4 = makeButton(this, "Import TIM", 857, 421, 105);
-    Button6 = makeButton(this, "Import BMP", 968, 421, 105);
-    Button9 = makeButton(this, "?", 1048, 624, 25);
-
-    QWidget* const tabOrder[] = {PreviewBox, Button5, SrcFileBox, Button7, Button8,
-                                 ScrollBar1, Memo1,   Button1,    Button2, Button3,
-                                 Button4,    Button6, Button9};
-    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    createControls();
 
     const auto handle = [this](void (TMainForm::*handler)()) {
         return grave::ui::handlerSlot(this, handler);
     };
-    connect(Button1, &QPushButton::clicked, this, handle(&TMainForm::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, handle(&TMainForm::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, handle(&TMainForm::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, handle(&TMainForm::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, handle(&TMainForm::Button5Click));
-    connect(Button6, &QPushButton::clicked, this, handle(&TMainForm::Button6Click));
-    connect(Button7, &QPushButton::clicked, this, handle(&TMainForm::Button7Click));
-    connect(Button8, &QPushButton::clicked, this, handle(&TMainForm::Button8Click));
-    connect(Button9, &QPushButton::clicked, this, handle(&TMainForm::Button9Click));
+    using grave::ui::connectClick;
+    connectClick(Button1, this, &TMainForm::Button1Click);
+    connectClick(Button2, this, &TMainForm::Button2Click);
+    connectClick(Button3, this, &TMainForm::Button3Click);
+    connectClick(Button4, this, &TMainForm::Button4Click);
+    connectClick(Button5, this, &TMainForm::Button5Click);
+    connectClick(Button6, this, &TMainForm::Button6Click);
+    connectClick(Button7, this, &TMainForm::Button7Click);
+    connectClick(Button8, this, &TMainForm::Button8Click);
+    connectClick(Button9, this, &TMainForm::Button9Click);
     // Every position the bar reports, also each one passed while its thumb
     // is dragged, is a page change of its own.
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] {
-        grave::ui::runHandler(this, [this] {
-            try {
-                ScrollBar1Change();
-            } catch (...) {
-                pageChangeFailed();
-                throw;
-            }
-        });
-    });
+    connect(ScrollBar1, &QScrollBar::valueChanged, this,
+            handle(&TMainForm::changePageAsTheBarSays));
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
     SaveTimer = new QTimer(this);
     SaveTimer->setSingleShot(true);
@@ -204,35 +104,7 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     connect(TextFileWatcher, &QFileSystemWatcher::fileChanged, this, textFileTouched);
     connect(TextFileWatcher, &QFileSystemWatcher::directoryChanged, this, textFileTouched);
 
-    // Page writes are undone from anywhere but the text box, where the same
-    // keys stay the box's own undo of typing (it takes them first).
-    UndoWriteAction = new QAction(SrcFileBox);
-    RedoWriteAction = new QAction(SrcFileBox);
-    SrcFileBox->addAction(UndoWriteAction);
-    SrcFileBox->addAction(RedoWriteAction);
-    SrcFileBox->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(UndoWriteAction, &QAction::triggered, this, handle(&TMainForm::UndoWriteClick));
-    connect(RedoWriteAction, &QAction::triggered, this, handle(&TMainForm::RedoWriteClick));
-    const auto pageWriteKey = [this](QKeySequence keys, void (TMainForm::*handler)()) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, handler] {
-            // Should the box not have taken the keys, they are still its own.
-            if (Memo1->hasFocus()) {
-                if (handler == &TMainForm::UndoWriteClick)
-                    Memo1->undo();
-                else
-                    Memo1->redo();
-                return;
-            }
-            grave::ui::runHandler(this, [this, handler] { (this->*handler)(); });
-        });
-    };
-    pageWriteKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &TMainForm::UndoWriteClick);
-    pageWriteKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TMainForm::RedoWriteClick);
-    connect(&Document.UndoStack(), &QUndoStack::indexChanged, this, &TMainForm::updateUndoActions);
-    updateUndoActions();
     Memo1->installEventFilter(this);
-    ScrollBar1->installEventFilter(this);
     setUpFindings();
     setUpKeys();
     grave::ui::runHandler(this, [this] { Spelling->start(); });
@@ -273,16 +145,13 @@ void TMainForm::FormCreate() {
     if (stopped()) return;
     // The page this archive was on when the window last closed; nothing
     // has been stored from the box yet, so no page change is needed.
-    const int page =
-        grave::readLastPage(grave::lastPageFileName(AppDir), Document.PixFileName()).value_or(0);
-    Document.SetCurrentPage(page);
-    if (page != 0) {
+    const int page = Session.RestorePage();
+    {
         const QSignalBlocker blocker(ScrollBar1);
         ScrollBar1->setValue(page);
-        Label1->setText(QStringLiteral("Page: %1").arg(page + 1));
-        Label1->adjustSize();
     }
-    LoadFileFromSrc(Document.CurrentPage());
+    showPageNumber(page);
+    showSourcePage();
     loadPageTexts();
     watchTextFile();
 }
@@ -381,13 +250,7 @@ bool TMainForm::FormClose() {
 }
 
 void TMainForm::rememberPage() {
-    if (!Document.HasArchive()) return;
-    try {
-        grave::writeLastPage(grave::lastPageFileName(AppDir), Document.PixFileName(),
-                             Document.CurrentPage());
-    } catch (const grave::Error&) {
-        // Only a convenience: the window then opens on page 1 next time.
-    }
+    Session.RememberPage();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -435,15 +298,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == Memo1 && event->type() == QEvent::KeyRelease) {
         grave::ui::runHandler(this, [this] { Memo1KeyUp(); });
-    } else if (watched == ScrollBar1 && event->type() == QEvent::KeyPress) {
-        // Qt's scroll bar takes its keys the wrong way round (Right goes to
-        // the page before) since it inverts its controls for the wheel.
-        const std::optional<QAbstractSlider::SliderAction> action =
-            scrollKeyAction(static_cast<QKeyEvent*>(event)->key());
-        if (action) {
-            ScrollBar1->triggerAction(*action);
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -460,23 +314,23 @@ void TMainForm::Memo1KeyUp() {
 }
 
 void TMainForm::ScrollBar1Change() {
-    // The texts are on disk before the page changes; if they cannot be
-    // written, everything but the bar stays on the page being left.
-    StoreMemo();
-    const grave::TextFileMerge merge = Session.WriteTextFile();
-    const int page = ScrollBar1->value();
-    Document.SetCurrentPage(page);
-    Document.ClearPageImage();
+    // When text.txt cannot be written, everything but the bar stays on the
+    // page being left.
+    const grave::PageChangeOutcome change = Session.ChangePage(ScrollBar1->value(), Memo1->lines());
     PreviewBox->Buffer().Clear(clBlack32);
     PreviewBox->Repaint();
-    showMemoLines(Document.PageText(page));
+    showMemoLines(change.lines);
     MakeFileImage(Memo1->lines());
-    LoadFileFromSrc(page);
+    showSourcePage();
+    showPageNumber(change.page);
+    // The page left has been written, the page shown comes from the merge.
+    if (!change.message.isEmpty() && !grave::ui::terminationRequested())
+        grave::ui::showMessage(this, change.message);
+}
+
+void TMainForm::showPageNumber(int page) {
     Label1->setText(QStringLiteral("Page: %1").arg(page + 1));
     Label1->adjustSize();
-    // The page left has been written, the page shown comes from the merge.
-    if (!merge.message.isEmpty() && !grave::ui::terminationRequested())
-        grave::ui::showMessage(this, merge.message);
 }
 
 void TMainForm::Button1Click() {
@@ -524,10 +378,7 @@ void TMainForm::Button4Click() {
 }
 
 void TMainForm::Button5Click() {
-    SaveDialog1.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
-                                                 QStringLiteral("bmp")));
-    if (!SaveDialog1.Execute(this)) return;
-    Document.PageImage().SaveToFile(SaveDialog1.FileName);
+    savePageBmp(Document.PageImage());
 }
 
 void TMainForm::Button6Click() {
@@ -554,17 +405,22 @@ void TMainForm::writePicture(const TBitmap32& picture) {
 }
 
 void TMainForm::Button7Click() {
-    SaveDialog1.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
-                                                 QStringLiteral("bmp")));
-    if (!SaveDialog1.Execute(this)) return;
-    Document.SourceImage().SaveToFile(SaveDialog1.FileName);
+    savePageBmp(Document.SourceImage());
 }
 
 void TMainForm::Button8Click() {
-    SaveDialog2.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
-                                                 QStringLiteral("tim")));
-    if (!SaveDialog2.Execute(this)) return;
-    ExportFileTim(Document.CurrentPage(), SaveDialog2.FileName);
+    if (askPageFile(SaveDialog2, QStringLiteral("tim")))
+        ExportFileTim(Document.CurrentPage(), SaveDialog2.FileName);
+}
+
+void TMainForm::savePageBmp(const TBitmap32& image) {
+    if (askPageFile(SaveDialog1, QStringLiteral("bmp"))) image.SaveToFile(SaveDialog1.FileName);
+}
+
+bool TMainForm::askPageFile(TFileDialog& dialog, const QString& suffix) {
+    dialog.Suggest(
+        grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(), suffix));
+    return dialog.Execute(this);
 }
 
 void TMainForm::Button9Click() {
@@ -600,6 +456,10 @@ void TMainForm::goToPage(int page) {
     }
     // The same page change as the bar's own, run here so that a failed one
     // stops the step.
+    changePageAsTheBarSays();
+}
+
+void TMainForm::changePageAsTheBarSays() {
     try {
         ScrollBar1Change();
     } catch (...) {
@@ -618,6 +478,10 @@ void TMainForm::MakeFileImage(const QStringList& TextSrc) {
 
 void TMainForm::LoadFileFromSrc(int FileIndex) {
     Document.DecodePage(FileIndex);
+    showSourcePage();
+}
+
+void TMainForm::showSourcePage() {
     showEnlarged(Document.SourceImage(), *SrcFileBox);
     // The findings count against this page's palette.
     refreshFindings(renderedLines_);
@@ -698,15 +562,13 @@ void TMainForm::showPaletteMisses(qint64 count) {
 
 grave::PageWriteResult TMainForm::writeAsking(
     const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write) {
-    using grave::PageWriteStatus;
     const int current = Document.CurrentPage();
     grave::PageWriteResult result;
     try {
         result = grave::writeAsking(
             write, Document.PixFileName(),
             [this](const grave::PageWriteResult& asked, const QString& question) {
-                // A foreign file is more likely a mistake than a tool's header.
-                return asked.status == PageWriteStatus::ForeignTim
+                return grave::pageWriteQuestionDefaultsToNo(asked)
                            ? grave::ui::confirmDefaultNo(this, question)
                            : grave::ui::confirm(this, question);
             });
@@ -715,23 +577,10 @@ grave::PageWriteResult TMainForm::writeAsking(
         LoadFileFromSrc(current);
         throw;
     }
-    switch (result.status) {
-        case PageWriteStatus::WrongImageSize:
-            grave::ui::showMessage(this, grave::wrongPageSizeMessage());
-            break;
-        case PageWriteStatus::ArchiveRefused:
-        case PageWriteStatus::Locked:
-            grave::ui::showError(this, grave::pageWriteRefusal(result, Document.PixFileName()));
-            break;
-        case PageWriteStatus::ChangedOnDisk:
-        case PageWriteStatus::Written:
-            // The archive in memory now holds the page as the file does.
-            if (result.page == current) LoadFileFromSrc(current);
-            break;
-        case PageWriteStatus::ForeignTim:
-        case PageWriteStatus::NothingToDo:
-            break;
-    }
+    const grave::PageWriteNotice notice =
+        grave::pageWriteNotice(result, current, Document.PixFileName());
+    if (notice.showPageAgain) LoadFileFromSrc(current);
+    grave::ui::showNotice(this, notice);
     return result;
 }
 
@@ -748,7 +597,7 @@ void TMainForm::updateUndoActions() {
 void TMainForm::setUpFindings() {
     Findings = new PageFindingsModel(this);
     FindingsList = new QListView(this);
-    FindingsList->setGeometry(560, 480, 513, 136);
+    FindingsList->setGeometry(layout::FindingsList);
     FindingsList->setModel(Findings);
     FindingsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FindingsList->setWordWrap(true);
@@ -764,47 +613,7 @@ void TMainForm::setUpFindings() {
     connect(Spelling, &PageSpelling::spellingChanged, this,
             [this] { refreshFindings(renderedLines_); });
     StatusLine = new QLabel(this);
-    // Up to the "Pages" button beside "?".
-    StatusLine->setGeometry(560, 624, 422, 25);
-}
-
-void TMainForm::setUpKeys() {
-    const auto makeAction = [this](const char* text, const QKeySequence& key,
-                                   std::function<void()> slot) {
-        auto* action = new QAction(QString::fromLatin1(text), this);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        connect(action, &QAction::triggered, this, std::move(slot));
-        return action;
-    };
-    FitLinesAction = makeAction("Fit lines to the page", QKeySequence(Qt::ALT | Qt::Key_Q),
-                                [this] { grave::ui::runHandler(this, [this] { FitLines(); }); });
-    Memo1->addContextAction(FitLinesAction);
-    // The bar's own steps, so that the page change runs as a click runs it.
-    NextPageAction = makeAction("Next page", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] {
-        ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    });
-    PreviousPageAction =
-        makeAction("Previous page", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
-                   [this] { ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
-    GoToPageAction = makeAction("Go to page", QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
-        grave::ui::runHandler(this, [this] { GoToPageClick(); });
-    });
-    WritePageAction = makeAction("Write the page", QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                 [this] { Button3->click(); });
-    OverviewAction = makeAction("Pages overview", QKeySequence(Qt::Key_F2), [this] {
-        grave::ui::runHandler(this, [this] { ShowOverview(); });
-    });
-    // In the free room left of "?", so that nothing else moves.
-    PagesButton = makeButton(this, "Pages", 988, 624, 55);
-    PagesButton->setToolTip(
-        QStringLiteral("All pages at a glance (%1)")
-            .arg(OverviewAction->shortcut().toString(QKeySequence::NativeText)));
-    connect(PagesButton, &QPushButton::clicked, OverviewAction, &QAction::trigger);
-    setTabOrder(FindingsList, PagesButton);
-    Button3->setToolTip(QStringLiteral("Write the page on the left into the game file (%1)")
-                            .arg(WritePageAction->shortcut().toString(QKeySequence::NativeText)));
+    StatusLine->setGeometry(layout::StatusLine);
 }
 
 void TMainForm::refreshFindings(const QStringList& lines) {
@@ -830,23 +639,11 @@ void TMainForm::refreshFindings(const QStringList& lines) {
 void TMainForm::FindingsListClick(const QModelIndex& index) {
     const grave::Finding* finding = Findings->findingAt(index.row());
     if (!finding || finding->line <= 0) return;
-    std::vector<PageTextBox::LinePlace> places;
-    const QStringList lines = Memo1->lines(&places);
-    if (std::size_t(finding->line) > places.size()) return;
-    const PageTextBox::LinePlace& place = places[std::size_t(finding->line - 1)];
-    const QTextBlock block = Memo1->document()->findBlockByNumber(place.block);
-    QTextCursor cursor(block);
-    const int lineStart = block.position() + place.start;
-    cursor.setPosition(lineStart);
-    const QString& line = lines[finding->line - 1];
+    // A missing glyph or an unknown word is selected; other findings are
+    // about the whole line.
     const bool selects = finding->kind == grave::FindingKind::MissingGlyph ||
                          finding->kind == grave::FindingKind::UnknownWord;
-    if (selects && finding->column >= 0 && finding->column + finding->length <= line.size()) {
-        cursor.setPosition(lineStart + finding->column);
-        cursor.setPosition(lineStart + finding->column + finding->length, QTextCursor::KeepAnchor);
-    }
-    Memo1->setTextCursor(cursor);
-    Memo1->ensureCursorVisible();
+    Memo1->goToLine(finding->line, selects ? finding->column : -1, finding->length);
     Memo1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -889,15 +686,7 @@ void TMainForm::OverviewPageChosen(int page) {
 void TMainForm::FitLines() {
     // Each paragraph is one text, broken as gravetool fit breaks a line of
     // the text file, not the screen lines the box wraps it into.
-    const QStringList fitted = grave::fitPageLines(Memo1->paragraphs(), Document.Font());
-    const QString text = PageTextBox::textOf(fitted);
-    if (text == Memo1->toPlainText()) return;
-    // One edit block: one step of the box's own undo takes it back whole.
-    QTextCursor cursor(Memo1->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
+    Memo1->replaceLines(grave::fitPageLines(Memo1->paragraphs(), Document.Font()));
 }
 
 void TMainForm::GoToPageClick() {
@@ -914,16 +703,9 @@ void TMainForm::GoToPageClick() {
 }
 
 void TMainForm::pageChangeFailed() {
-    // An arrow held down repeats on a timer that runs on while the error box
-    // is up, and each repeat would fail again with a box of its own. Ending
-    // the press as the user's release would stops it, and lets go of a
-    // dragged thumb.
-    QSignalBlocker blocker(ScrollBar1);
-    const QPointF centre = QRectF(ScrollBar1->rect()).center();
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, ScrollBar1->mapToGlobal(centre),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(ScrollBar1, &release);
-    ScrollBar1->setSliderDown(false);
+    // One click gives one error box, and a dragged thumb is let go.
+    ScrollBar1->EndPress();
     // Back on the page on show; not a page change of its own.
+    const QSignalBlocker blocker(ScrollBar1);
     ScrollBar1->setValue(Document.CurrentPage());
 }

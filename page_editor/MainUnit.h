@@ -7,9 +7,9 @@
 
 #include "editor_session.h"
 #include "file_dialog.h"
+#include "page_bar.h"
 #include "page_document.h"
 #include "paint_box32.h"
-#include "program_command_line.h"
 
 class QAction;
 class QCloseEvent;
@@ -19,7 +19,6 @@ class QLabel;
 class QListView;
 class QModelIndex;
 class QPushButton;
-class QScrollBar;
 class PageFindingsModel;
 class PageSpelling;
 class PageTextBox;
@@ -29,10 +28,6 @@ class TAboutForm;
 
 // Window caption, application title and the About dialog's title.
 inline constexpr char GlyphaneTitle[] = "Gravemoor PSX ZERAD.PIX Editor";
-
-// Glyphane's command line (arguments as QCoreApplication gives them):
-// [ARCHIVE], --help, --version.
-grave::ProgramCommandLine parseGlyphaneCommandLine(const QStringList& arguments);
 
 // Glyphane's one window: a page of the archive as rendered from its text on
 // the left and as the archive holds it on the right, the text box, and the
@@ -55,7 +50,8 @@ class TMainForm : public QWidget {
     TPaintBox32* SrcFileBox;
     QPushButton* Button7;
     QPushButton* Button8;
-    QScrollBar* ScrollBar1;
+    // The page on show, one position a page.
+    PageBar* ScrollBar1;
     PageTextBox* Memo1;
     QPushButton* Button1;
     QPushButton* Button2;
@@ -193,6 +189,9 @@ class TMainForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Makes the controls, in their places and tab order, and the keys and
+    // actions (main_form_controls.cpp).
+    void createControls();
     void loadFont();
     void claimTextFile();
     void openArchive();
@@ -218,6 +217,9 @@ class TMainForm : public QWidget {
     void stepHistory(bool undo);
     // A page change to `page`, as the bar makes it.
     void goToPage(int page);
+    // ScrollBar1Change; when it fails, pageChangeFailed before the failure
+    // goes on.
+    void changePageAsTheBarSays();
     void setUpFindings();
     void setUpKeys();
     // The findings and marks for the text box's `lines` against the page
@@ -232,6 +234,16 @@ class TMainForm : public QWidget {
     int lossCount() const;
     // Records the page on show for the archive, for the next start.
     void rememberPage();
+    // "Page: N" above the page, N counted from 1.
+    void showPageNumber(int page);
+    // Shows the page as last decoded on the right, and the findings
+    // against its palette.
+    void showSourcePage();
+    // Save BMP and Export BMP: `image` into a BMP file the user chooses.
+    void savePageBmp(const TBitmap32& image);
+    // Asks for a file for the page on show, suggesting one with `suffix`;
+    // false when the user cancels.
+    bool askPageFile(TFileDialog& dialog, const QString& suffix);
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;

@@ -9,6 +9,7 @@
 #include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <algorithm>
 
@@ -222,4 +223,31 @@ void PageTextBox::inputMethodEvent(QInputMethodEvent* event) {
     const int from = textCursor().blockNumber();
     QPlainTextEdit::inputMethodEvent(&filtered);
     if (mayCompose(filtered.commitString())) composeBlocks(from);
+}
+
+void PageTextBox::goToLine(int line, int column, int length) {
+    std::vector<LinePlace> places;
+    const QStringList shown = lines(&places);
+    if (line <= 0 || std::size_t(line) > places.size()) return;
+    const LinePlace& place = places[std::size_t(line - 1)];
+    const QTextBlock block = document()->findBlockByNumber(place.block);
+    QTextCursor cursor(block);
+    const int lineStart = block.position() + place.start;
+    cursor.setPosition(lineStart);
+    if (column >= 0 && column + length <= shown[line - 1].size()) {
+        cursor.setPosition(lineStart + column);
+        cursor.setPosition(lineStart + column + length, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void PageTextBox::replaceLines(const QStringList& lines) {
+    const QString text = textOf(lines);
+    if (text == toPlainText()) return;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }

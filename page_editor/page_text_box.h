@@ -54,6 +54,14 @@ class PageTextBox : public QPlainTextEdit {
     // composed with the text around it.
     void insertText(const QString& text);
 
+    // Puts the cursor at the start of line `line` (from 1) of lines() and
+    // shows it; with a `column`, selects `length` characters from there
+    // when they lie in the line. A line the box does not have is passed over.
+    void goToLine(int line, int column = -1, int length = 0);
+    // Replaces the whole text by `lines` (textOf) as one step of the box's
+    // own undo; nothing when the box holds that text already.
+    void replaceLines(const QStringList& lines);
+
     // Actions the context menu offers after the standard ones.
     void addContextAction(QAction* action);
     // The context menu as a right click at `at` (in the viewport) shows it;

@@ -15,11 +15,7 @@ using grave::ui::FileDialogKind;
 
 namespace {
 
-QPushButton* makeButton(QWidget* parent, const char* caption, int left, int top, int width) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setGeometry(left, top, width, 25);
-    return button;
-}
+using grave::ui::makeButton;
 
 // The vertical bar of a tall strip: as wide as the gap between the strip
 // and the buttons, a handle without arrows.
@@ -44,19 +40,6 @@ TBitmap32 splashPicture() {
 
 }  // namespace
 
-grave::ProgramCommandLine parseFramewickCommandLine(const QStringList& arguments) {
-    return grave::parseProgramCommandLine(
-        arguments, QStringLiteral("Framewick"), QStringLiteral("STRIP"),
-        QStringLiteral("Usage: Framewick [STRIP]\n"
-                       "\n"
-                       "Show a Gravemoor movie subtitle strip (*.RGB), export it as a BMP and\n"
-                       "write an edited BMP of the same size back into the strip.\n"
-                       "\n"
-                       "  STRIP           The strip to open at start.\n"
-                       "  -h, --help      Show this text.\n"
-                       "  -v, --version   Show the version.\n"));
-}
-
 TMainForm::TMainForm(const QString& strip, QWidget* parent)
     : QWidget(parent),
       OpenDialog1(FileDialogKind::Open, QStringLiteral("Gravemoor movie subs|*.RGB")),
@@ -66,7 +49,7 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     setFont(grave::ui::formFont());
     setFixedSize(413, 591);
 
-    Button1 = makeButton(this, "Open", 334, 8, 75);
+    Button1 = makeButton(this, "Open", {334, 8, 75, 25});
     // The strip's 320 columns and the gap before the buttons: a tall strip's
     // bar fits in the gap, so no column is ever covered.
     SubsScrollBox = new QScrollArea(this);
@@ -82,24 +65,22 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     SubsPaintBox->setFocusPolicy(Qt::NoFocus);
     SubsPaintBox->Buffer().SetSize(320, 576);
     SubsScrollBox->setWidget(SubsPaintBox);
-    Button2 = makeButton(this, "Export BMP", 334, 39, 75);
+    Button2 = makeButton(this, "Export BMP", {334, 39, 75, 25});
     Button2->setEnabled(false);
-    Button3 = makeButton(this, "Import BMP", 334, 70, 75);
+    Button3 = makeButton(this, "Import BMP", {334, 70, 75, 25});
     Button3->setEnabled(false);
     Bitmap32List1.Add(splashPicture());
-    Button4 = makeButton(this, "?", 384, 559, 25);
+    Button4 = makeButton(this, "?", {384, 559, 25, 25});
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button4);
 
-    const auto handle = [this](void (TMainForm::*handler)()) {
-        return grave::ui::handlerSlot(this, handler);
-    };
-    connect(Button1, &QPushButton::clicked, this, handle(&TMainForm::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, handle(&TMainForm::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, handle(&TMainForm::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, handle(&TMainForm::Button4Click));
+    using grave::ui::connectClick;
+    connectClick(Button1, this, &TMainForm::Button1Click);
+    connectClick(Button2, this, &TMainForm::Button2Click);
+    connectClick(Button3, this, &TMainForm::Button3Click);
+    connectClick(Button4, this, &TMainForm::Button4Click);
 
     grave::ui::centreOnScreen(*this);
     grave::ui::runHandler(this, [this] { FormCreate(); });

@@ -6,7 +6,6 @@
 #include "bitmap32_list.h"
 #include "file_dialog.h"
 #include "paint_box32.h"
-#include "program_command_line.h"
 #include "subtitle_strip.h"
 
 class QPushButton;
@@ -15,10 +14,6 @@ class TAboutForm;
 
 // Window caption, application title and the About dialog's title.
 inline constexpr char FramewickTitle[] = "Gravemoor MDEC Subtitle Converter";
-
-// Framewick's command line (arguments as QCoreApplication gives them):
-// [STRIP], --help, --version.
-grave::ProgramCommandLine parseFramewickCommandLine(const QStringList& arguments);
 
 // Framewick's one window: shows a subtitle strip, exports it as a BMP and
 // writes an edited BMP of the same size back into the strip file.

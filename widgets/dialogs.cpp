@@ -9,6 +9,7 @@
 #include <new>
 
 #include "error.h"
+#include "page_write_notice.h"
 
 namespace grave::ui {
 namespace {
@@ -110,6 +111,19 @@ bool confirmDefaultNo(QWidget* owner, const QString& question) {
 void showError(QWidget* owner, const QString& message) {
     dialogSeam().showMessage(owner,
                              {MessageKind::Error, applicationTitle(), errorBoxText(message)});
+}
+
+void showNotice(QWidget* owner, const PageWriteNotice& notice) {
+    switch (notice.kind) {
+        case PageWriteNotice::Kind::None:
+            return;
+        case PageWriteNotice::Kind::Message:
+            showMessage(owner, notice.text);
+            return;
+        case PageWriteNotice::Kind::Error:
+            showError(owner, notice.text);
+            return;
+    }
 }
 
 QString errorBoxText(const QString& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,6 +9,10 @@
 class QDialog;
 class QFileDialog;
 class QWidget;
+
+namespace grave {
+struct PageWriteNotice;
+}
 
 namespace grave::ui {
 
@@ -87,6 +92,9 @@ bool confirmDefaultNo(QWidget* owner, const QString& question);
 // The default error box: the application title, `message` with a full stop
 // added (see errorBoxText), an error icon and OK.
 void showError(QWidget* owner, const QString& message);
+// What a page write came to, in the box the notice calls for (none,
+// showMessage or showError).
+void showNotice(QWidget* owner, const PageWriteNotice& notice);
 // `message` with a full stop added unless its last character is a full stop
 // or sorts below one ("Done!" stays, "Done?" becomes "Done?.").
 QString errorBoxText(const QString& message);
@@ -108,6 +116,12 @@ void runHandler(QWidget* owner, const std::function<void()>& handler);
 template <typename Window>
 auto handlerSlot(Window* window, void (Window::*handler)()) {
     return [window, handler] { runHandler(window, [&] { (window->*handler)(); }); };
+}
+
+// Runs the window's handler through runHandler at each click of `button`.
+template <typename Window>
+void connectClick(QAbstractButton* button, Window* window, void (Window::*handler)()) {
+    QObject::connect(button, &QAbstractButton::clicked, window, handlerSlot(window, handler));
 }
 
 }  // namespace grave::ui

@@ -1,6 +1,7 @@
 #include "form_style.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -18,6 +19,13 @@ void centreOnScreen(QWidget& window) {
     QRect frame = window.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     window.move(frame.topLeft());
+}
+
+QPushButton* makeButton(QWidget* parent, const char* caption, const QRect& place) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    return button;
 }
 
 }  // namespace grave::ui

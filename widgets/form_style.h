@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+class QPushButton;
+class QRect;
 class QWidget;
 
 namespace grave::ui {
@@ -12,5 +14,9 @@ QFont formFont();
 
 // Moves a top-level window to the centre of its screen.
 void centreOnScreen(QWidget& window);
+
+// A push button of `parent` at `place`. Return never presses it: that is
+// for the focused control.
+QPushButton* makeButton(QWidget* parent, const char* caption, const QRect& place);
 
 }  // namespace grave::ui

@@ -9,7 +9,9 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include "error.h"
 #include "file_io.h"
+#include "last_page_file.h"
 #include "page_archive_fixture.h"
 #include "page_text_store.h"
 #include "test_support.h"
@@ -350,6 +352,148 @@ TEST_F(EditorSessionTest, UnreadableTextsInAReadOnlyFolderAreLeftWithoutACopy) {
     EXPECT_EQ(outcome.result, Texts::Unreadable);
     EXPECT_TRUE(outcome.keptAs.isEmpty());
     EXPECT_EQ(QDir(appDir).entryList(QDir::Files).size(), 1);
+}
+
+// The page as the archive file holds it, decoded apart from the document.
+struct DecodedPage {
+    PagePalette palette{};
+    TBitmap32 image;
+};
+DecodedPage decodedFromFile(const QString& archivePath, int page) {
+    PageDocument reader;
+    reader.OpenArchive(archivePath);
+    DecodedPage decoded;
+    reader.PixStream().DecodePage(page, decoded.palette, decoded.image);
+    return decoded;
+}
+
+bool allBlack(const TBitmap32& image) {
+    TBitmap32 black;
+    black.SetSize(image.Width(), image.Height());
+    black.Clear(clBlack32);
+    return image == black;
+}
+
+// Page changes, with text.txt changed by another program between start-up
+// and the change where a test needs it.
+class PageChangeTest : public EditorSessionTest {
+  protected:
+    // text.txt with `page` holding `ours`, read at start-up, then rewritten
+    // by another program with `theirs` there instead.
+    std::unique_ptr<EditorSession> startedThenChangedElsewhere(int page, const QStringList& ours,
+                                                               const QStringList& theirs) {
+        PageTexts texts;
+        texts[std::size_t(page)] = ours;
+        writeBytes(textTxt(), encodeTextFile(texts));
+        auto session = started(document);
+        texts[std::size_t(page)] = theirs;
+        writeBytes(textTxt(), encodeTextFile(texts));
+        return session;
+    }
+};
+
+TEST_F(PageChangeTest, WritesTheBoxThenShowsTheNewPage) {
+    PageTexts texts;
+    texts[7] = QStringList{QStringLiteral("seven")};
+    writeBytes(textTxt(), encodeTextFile(texts));
+    auto session = started(document);
+    document.DecodePage(0);
+    document.RenderText({QStringLiteral("AB")});
+    ASSERT_FALSE(allBlack(document.PageImage()));
+
+    const PageChangeOutcome change = session->ChangePage(7, {QStringLiteral("typed")});
+    EXPECT_EQ(change.page, 7);
+    EXPECT_EQ(change.lines, texts[7]);
+    EXPECT_TRUE(change.message.isEmpty()) << change.message.toStdString();
+    EXPECT_EQ(document.CurrentPage(), 7);
+    texts[0] = QStringList{QStringLiteral("typed")};
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(texts));
+    // Nothing rendered yet for the new page; its archive page is decoded.
+    EXPECT_TRUE(allBlack(document.PageImage()));
+    const DecodedPage expected = decodedFromFile(archivePath, 7);
+    EXPECT_EQ(document.SourceImage(), expected.image);
+    EXPECT_EQ(document.PagePalette(), expected.palette);
+    EXPECT_NE(decodedFromFile(archivePath, 0).image, expected.image);
+}
+
+TEST_F(PageChangeTest, ShowsTheNewPageAsAnotherProgramLeftIt) {
+    const QStringList theirs{QStringLiteral("three"), QStringLiteral("added elsewhere")};
+    auto session = startedThenChangedElsewhere(3, {QStringLiteral("three")}, theirs);
+
+    const PageChangeOutcome change = session->ChangePage(3, {});
+    EXPECT_EQ(change.lines, theirs);
+    EXPECT_EQ(document.PageText(3), theirs);
+    EXPECT_TRUE(change.message.isEmpty()) << change.message.toStdString();
+}
+
+TEST_F(PageChangeTest, SaysWhenThePageLeftWasChangedOnBothSides) {
+    auto session =
+        startedThenChangedElsewhere(0, {QStringLiteral("zero")}, {QStringLiteral("theirs")});
+
+    const PageChangeOutcome change = session->ChangePage(1, {QStringLiteral("mine")});
+    EXPECT_TRUE(change.message.contains(QStringLiteral("page 1 was changed here too")))
+        << change.message.toStdString();
+    EXPECT_EQ(document.CurrentPage(), 1);
+    EXPECT_EQ(document.PageText(0), QStringList{QStringLiteral("mine")});
+}
+
+TEST_F(PageChangeTest, ThatCannotWriteTextTxtStaysOnThePageLeft) {
+    auto session = started(document);
+    document.DecodePage(0);
+    writeBytes(textTxt(), "old");
+    grave::test::makeReadOnly(textTxt());
+
+    EXPECT_THROW(session->ChangePage(5, {QStringLiteral("typed")}), Error);
+    EXPECT_EQ(document.CurrentPage(), 0);
+    // The box is stored, for the close to ask about.
+    EXPECT_EQ(document.PageText(0), QStringList{QStringLiteral("typed")});
+    EXPECT_EQ(readBytes(textTxt()), QByteArray("old"));
+    EXPECT_EQ(document.SourceImage(), decodedFromFile(archivePath, 0).image);
+}
+
+TEST_F(PageChangeTest, OutsideTheArchiveChangesNothing) {
+    auto session = started(document);
+    for (const int page : {-1, kPageCount}) {
+        EXPECT_THROW(session->ChangePage(page, {QStringLiteral("typed")}), Error) << page;
+        EXPECT_EQ(document.CurrentPage(), 0);
+        EXPECT_TRUE(document.PageText(0).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(textTxt()));
+    }
+}
+
+TEST_F(PageChangeTest, NextStartRestoresTheRememberedPageOfTheSameArchive) {
+    {
+        auto session = started(document);
+        EXPECT_EQ(session->RestorePage(), 0);
+        session->ChangePage(41, {});
+        session->RememberPage();
+    }
+    PageDocument again;
+    auto session = started(again);
+    EXPECT_EQ(session->RestorePage(), 41);
+    EXPECT_EQ(again.CurrentPage(), 41);
+    EXPECT_EQ(again.SourceImage(), decodedFromFile(archivePath, 41).image);
+
+    // Another archive has a page of its own: the first.
+    const QString other = dir.filePath(QStringLiteral("OTHER.PIX"));
+    writeBytes(other, grave::test::makeArchiveBytes());
+    PageDocument third;
+    auto thirdSession = std::make_unique<EditorSession>(third, appDir);
+    ASSERT_EQ(thirdSession->OpenArchive(other).result, ArchiveOutcome::Result::Opened);
+    EXPECT_EQ(thirdSession->RestorePage(), 0);
+}
+
+TEST_F(PageChangeTest, PageThatCannotBeRememberedIsPassedOver) {
+    // No archive: nothing to remember it for.
+    EditorSession none(document, appDir);
+    none.RememberPage();
+    EXPECT_FALSE(QFileInfo::exists(lastPageFileName(appDir)));
+
+    auto session = started(document);
+    session->ChangePage(3, {});
+    grave::test::makeReadOnly(appDir);
+    EXPECT_NO_THROW(session->RememberPage());
+    EXPECT_FALSE(QFileInfo::exists(lastPageFileName(appDir)));
 }
 
 struct SuggestionCase {

@@ -4,6 +4,7 @@
 
 #include "close_on_signals.h"
 #include "glyphane_fixture.h"
+#include "glyphane_program.h"
 
 namespace {
 
@@ -213,8 +214,8 @@ class GlyphaneCommandLineTest : public ::testing::TestWithParam<CommandLineCase>
 
 TEST_P(GlyphaneCommandLineTest, ParsesAsTheProgramDoes) {
     const CommandLineCase& c = GetParam();
-    const grave::ProgramCommandLine line =
-        parseGlyphaneCommandLine(QStringList{QStringLiteral("/opt/gm/Glyphane")} + c.arguments);
+    const grave::ProgramCommandLine line = grave::ui::parseCommandLine(
+        glyphaneProgram(), QStringList{QStringLiteral("/opt/gm/Glyphane")} + c.arguments);
     EXPECT_EQ(line.exit, c.exit);
     EXPECT_EQ(line.exitCode, c.code);
     EXPECT_TRUE(line.out.startsWith(c.out)) << line.out.toStdString();

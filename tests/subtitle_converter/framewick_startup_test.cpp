@@ -5,6 +5,7 @@
 
 #include "MainUnit.h"
 #include "dialogs.h"
+#include "framewick_program.h"
 #include "scripted_dialogs.h"
 #include "subtitle_strip.h"
 #include "test_support.h"
@@ -53,7 +54,8 @@ TEST(FramewickStartupTest, UnreadableStripArgumentGetsOpensErrorAndTheSplash) {
 
 TEST(FramewickStartupTest, CommandLineTakesOneStripHelpAndVersion) {
     const auto parse = [](QStringList arguments) {
-        return parseFramewickCommandLine(QStringList{QStringLiteral("Framewick")} + arguments);
+        return grave::ui::parseCommandLine(framewickProgram(),
+                                           QStringList{QStringLiteral("Framewick")} + arguments);
     };
     EXPECT_EQ(parse({"MOVIE01.RGB"}).file, QStringLiteral("MOVIE01.RGB"));
     EXPECT_FALSE(parse({"MOVIE01.RGB"}).exit);

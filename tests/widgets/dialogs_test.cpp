@@ -18,6 +18,7 @@
 
 #include "error.h"
 #include "file_dialog.h"
+#include "page_write_notice.h"
 #include "scripted_dialogs.h"
 
 namespace {
@@ -75,6 +76,22 @@ TEST(RunHandlerTest, FailureEndsTheHandlerAndShowsTheErrorBox) {
     grave::ui::runHandler(nullptr, [&] { after = true; });
     EXPECT_TRUE(after);
     EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
+TEST(ShowNoticeTest, ShowsTheBoxTheNoticeCallsFor) {
+    grave::ui::ScriptedDialogs dialogs;
+    grave::ui::setApplicationTitle(QStringLiteral("Gravemoor PSX ZERAD.PIX Editor"));
+    using Kind = grave::PageWriteNotice::Kind;
+    grave::ui::showNotice(nullptr, {Kind::None, QStringLiteral("unseen"), true});
+    EXPECT_TRUE(dialogs.messages.empty());
+    grave::ui::showNotice(nullptr, {Kind::Message, QStringLiteral("Wrong image size!"), false});
+    grave::ui::showNotice(nullptr, {Kind::Error, QStringLiteral("Nothing was written"), false});
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.messages[0].kind, MessageKind::Plain);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Wrong image size!"));
+    EXPECT_EQ(dialogs.messages[1].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.messages[1].caption, QStringLiteral("Gravemoor PSX ZERAD.PIX Editor"));
+    EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Nothing was written."));
 }
 
 TEST(FileDialogTest, KeepsTheNameLastChosenAndACancelKeepsIt) {
