@@ -44,8 +44,10 @@ class SpellingSession {
     int lookups() const { return lookups_; }
 
     // New words below this many are looked up on the calling thread: a
-    // second handle costs a read of the dictionary.
-    static constexpr int kParallelWords = 16;
+    // second handle costs a read of the dictionary, about as much as a few
+    // words' suggestions. (A lock around one handle would gain nothing:
+    // the suggestions are the work.)
+    static constexpr int kParallelWords = 8;
 
   private:
     void lookUp(const QStringList& words);
