@@ -151,7 +151,7 @@ void BM_ProcessCheckDemoTextsSpelling(benchmark::State& state) {
             {"check", "--font", kDemoFont, "--texts", kDemoTexts, "--spell", "en_US"});
 }
 
-// 92 pages repeating the same two unknown names (a translator's own names
+// 92 pages repeating the same three unknown names (a translator's own names
 // before words.txt holds them), checked with and without spelling.
 QString repeatedNamesTexts() {
     static const QString path = [] {
