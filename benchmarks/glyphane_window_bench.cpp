@@ -108,6 +108,9 @@ struct Glyphane {
         }
         form->show();
         QApplication::processEvents();
+        // The dictionary is read on the thread pool after start-up.
+        while (form->Spelling->loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     explicit operator bool() const { return bool(form); }
 
@@ -367,7 +370,8 @@ void BM_GlyphanePageWriteBaselineArchiveSave(benchmark::State& state) {
 }
 
 // The window built and destroyed: font, archive dialog, archive, first page
-// and text.txt. Not shown, as it is not until start-up is over.
+// and text.txt, then the close. Not shown, as it is not until start-up is
+// over. BM_GlyphaneStartUpToShown and BM_GlyphaneClose take it apart.
 void BM_GlyphaneStartUp(benchmark::State& state) {
     DemoAppDir demo;
     if (!demo.ok()) {
@@ -380,6 +384,10 @@ void BM_GlyphaneStartUp(benchmark::State& state) {
         dialogs.fileAnswers.push_back(demo.archive());
         TMainForm form(demo.appDir());
         started = started && !form.Terminated;
+        // A dictionary being read on the pool is not left to pile up.
+        state.PauseTiming();
+        while (form.Spelling->loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
     }
     if (!started || !dialogs.messages.empty() || dialogs.unanswered != 0)
         state.SkipWithError("the window did not start on the demo set");
@@ -392,9 +400,9 @@ void BM_GlyphaneStartUpBaselineBareWindow(benchmark::State& state) {
     }
 }
 
-// Not a baseline: a window with the same controls, sizes and fonts but no
-// document, to show how much of start-up the widgets take.
-void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
+// A window with the same controls, sizes and fonts as the editor's but no
+// document: how much of start-up the widgets take.
+void buildSameControls(QWidget& window) {
     const auto paintBox = [](QWidget* parent, int left) {
         auto* box = new TPaintBox32(parent);
         box->setGeometry(left, 31, grave::kPreviewWidth, grave::kPreviewHeight);
@@ -405,35 +413,113 @@ void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
         auto* b = new QPushButton(QString::fromLatin1(caption), parent);
         b->setGeometry(left, top, width, 25);
     };
+    window.setFont(grave::ui::formFont());
+    window.setFixedSize(1081, 656);
+    auto* label = new QLabel(QStringLiteral("Page: 1"), &window);
+    label->move(8, 8);
+    label->adjustSize();
+    paintBox(&window, 8);
+    paintBox(&window, 560);
+    auto* bar = new QScrollBar(Qt::Horizontal, &window);
+    bar->setGeometry(63, 8, 1009, 17);
+    bar->setRange(0, grave::kPageCount - 1);
+    auto* memo = new PageTextBox(&window);
+    memo->setGeometry(8, 421, 414, 228);
+    QFont memoFont(QStringLiteral("Liberation Sans"));
+    memoFont.setPixelSize(16);
+    memo->setFont(memoFont);
+    memo->layOutNow();
+    button(&window, "Save BMP", 428, 488, 92);
+    button(&window, "Export BMP", 968, 447, 105);
+    button(&window, "Export TIM", 857, 447, 105);
+    button(&window, "Save Text", 428, 421, 92);
+    button(&window, "Load Text", 428, 447, 92);
+    button(&window, ">", 526, 207, 28);
+    button(&window, "Import TIM", 857, 421, 105);
+    button(&window, "Import BMP", 968, 421, 105);
+    button(&window, "?", 1048, 624, 25);
+    grave::ui::centreOnScreen(window);
+}
+
+// Not a baseline: the same controls built and destroyed, never shown.
+void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
     for (auto _ : state) {
         QWidget window;
-        window.setFont(grave::ui::formFont());
-        window.setFixedSize(1081, 656);
-        auto* label = new QLabel(QStringLiteral("Page: 1"), &window);
-        label->move(8, 8);
-        label->adjustSize();
-        paintBox(&window, 8);
-        paintBox(&window, 560);
-        auto* bar = new QScrollBar(Qt::Horizontal, &window);
-        bar->setGeometry(63, 8, 1009, 17);
-        bar->setRange(0, grave::kPageCount - 1);
-        auto* memo = new PageTextBox(&window);
-        memo->setGeometry(8, 421, 414, 228);
-        QFont memoFont(QStringLiteral("Liberation Sans"));
-        memoFont.setPixelSize(16);
-        memo->setFont(memoFont);
-        memo->layOutNow();
-        button(&window, "Save BMP", 428, 488, 92);
-        button(&window, "Export BMP", 968, 447, 105);
-        button(&window, "Export TIM", 857, 447, 105);
-        button(&window, "Save Text", 428, 421, 92);
-        button(&window, "Load Text", 428, 447, 92);
-        button(&window, ">", 526, 207, 28);
-        button(&window, "Import TIM", 857, 421, 105);
-        button(&window, "Import BMP", 968, 421, 105);
-        button(&window, "?", 1048, 624, 25);
-        grave::ui::centreOnScreen(window);
+        buildSameControls(window);
     }
+}
+
+// Start-up as the user sees it: from the program's start to its window
+// shown and painted once, on the demo set with English spelling chosen (the
+// dictionary is read after the window shows). The close is not timed (see
+// BM_GlyphaneClose), nor is waiting for the dictionary before the next round.
+void BM_GlyphaneStartUpToShown(benchmark::State& state) {
+    DemoAppDir demo;
+    if (!demo.ok()) {
+        state.SkipWithError("the demo set could not be copied (build the demo target)");
+        return;
+    }
+    qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
+    QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("spelling/dictionary"), QStringLiteral("en_US"));
+    grave::ui::ScriptedDialogs dialogs;
+    bool started = true;
+    for (auto _ : state) {
+        dialogs.fileAnswers.push_back(demo.archive());
+        auto form = std::make_unique<TMainForm>(demo.appDir());
+        started = started && !form->Terminated;
+        form->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        while (form->Spelling->loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        form.reset();
+        state.ResumeTiming();
+    }
+    if (!started || !dialogs.messages.empty() || dialogs.unanswered != 0)
+        state.SkipWithError("the window did not start on the demo set");
+}
+
+// Its baseline: a plain window with the same controls, shown and painted once.
+void BM_GlyphaneStartUpBaselineSameControlsShown(benchmark::State& state) {
+    for (auto _ : state) {
+        auto window = std::make_unique<QWidget>();
+        buildSameControls(*window);
+        window->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The close alone: the window stores the page on show and writes text.txt
+// and last-page.txt, each flushed to the disk (fsync) before it is renamed
+// into place, so the figure is mostly the disk's.
+void BM_GlyphaneClose(benchmark::State& state) {
+    DemoAppDir demo;
+    if (!demo.ok()) {
+        state.SkipWithError("the demo set could not be copied (build the demo target)");
+        return;
+    }
+    qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
+    QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("spelling/dictionary"), QString());
+    grave::ui::ScriptedDialogs dialogs;
+    bool started = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialogs.fileAnswers.push_back(demo.archive());
+        auto form = std::make_unique<TMainForm>(demo.appDir());
+        started = started && !form->Terminated;
+        form->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        form->close();
+        form.reset();
+    }
+    if (!started || !dialogs.messages.empty() || dialogs.unanswered != 0)
+        state.SkipWithError("the window did not start or close cleanly on the demo set");
 }
 
 BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
@@ -450,5 +536,8 @@ BENCHMARK(BM_GlyphanePageWriteBaselineArchiveSave)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_GlyphaneStartUp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneStartUpBaselineBareWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneStartUpReferenceSameControls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneStartUpToShown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneStartUpBaselineSameControlsShown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneClose)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -151,6 +151,49 @@ void BM_ProcessCheckDemoTextsSpelling(benchmark::State& state) {
             {"check", "--font", kDemoFont, "--texts", kDemoTexts, "--spell", "en_US"});
 }
 
+// 92 pages repeating the same three unknown names (a translator's own names
+// before words.txt holds them), checked with and without spelling.
+QString repeatedNamesTexts() {
+    static const QString path = [] {
+        grave::PageTexts store;
+        for (auto& page : store)
+            page = QStringList{QStringLiteral("Edda Vorlaine met Oskrem at the gate."),
+                               QStringLiteral("+Oskrem kept the lantern for Edda.")};
+        const QString texts = scratchPath(QStringLiteral("repeated-names.txt"));
+        grave::SaveText(store, texts);
+        return texts;
+    }();
+    return path;
+}
+
+void BM_ProcessCheckRepeatedNames(benchmark::State& state) {
+    runEach(state, kTool, {"check", "--font", kDemoFont, "--texts", repeatedNamesTexts()});
+}
+
+// Its baseline is BM_ProcessCheckRepeatedNames.
+void BM_ProcessCheckRepeatedNamesSpelling(benchmark::State& state) {
+    if (grave::SpellChecker::findDictionary(QStringLiteral("en_US")).isEmpty()) {
+        state.SkipWithError("en_US is not installed (scripts/install-deps)");
+        return;
+    }
+    runEach(state, kTool,
+            {"check", "--font", kDemoFont, "--texts", repeatedNamesTexts(), "--spell", "en_US"});
+}
+
+// The whole process for the least a command does, beside ImageMagick's.
+void BM_ProcessVersion(benchmark::State& state) {
+    runEach(state, kTool, {"--version"});
+}
+
+void BM_ProcessImageMagickVersion(benchmark::State& state) {
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) {
+        state.SkipWithError("ImageMagick's convert is not installed");
+        return;
+    }
+    runEach(state, convert, {"-version"});
+}
+
 // The fit breaks the demo's long line and rewrites the file safely; each run
 // starts again from the texts as drawn, copied outside the timing.
 void BM_ProcessFitDemoTexts(benchmark::State& state) {
@@ -229,6 +272,10 @@ BENCHMARK(BM_ProcessCheckWithArchive)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_ProcessRenderOut)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckDemoTextsSpelling)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessCheckRepeatedNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessCheckRepeatedNamesSpelling)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessImageMagickVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessFitDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessConvertPagePng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessConvertPageBmp)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <future>
 #include <hunspell.hxx>
-#include <set>
 
 #include "error.h"
 #include "file_io.h"
@@ -156,28 +155,31 @@ bool isWordFile(const QString& dic) {
 
 struct SpellChecker::Impl {
     QString name, encoding;
+    QByteArray affPath, dicPath;
     std::unique_ptr<DictionaryCodec> codec;
     std::unique_ptr<Hunspell> hunspell;
-    // WORDCHARS beyond letters, and the letters the dictionary's words hold
-    // (both cases), with the scripts they belong to.
+    // WORDCHARS beyond letters, and the dictionary's alphabet: the letters
+    // its words hold and its TRY letters, in both cases. An empty alphabet
+    // (a dictionary of no letters) takes every letter.
     QSet<char16_t> wordChars;
     std::bitset<0x10000> alphabet;
-    std::set<QChar::Script> scripts;
-    bool anyScript = true;
+    bool anyLetter = true;
     QSet<QString> ownWords;
     mutable QHash<QString, bool> known;
 
     bool isWordChar(QChar c) const {
         return c.isLetter() || c.isMark() || wordChars.contains(c.unicode());
     }
-    // A letter of another language than the dictionary's: of a script it
-    // does not write (the word is left alone), or of its own script but
-    // never in its words (the whole line is).
-    bool otherScript(QChar c) const {
-        return !anyScript && c.isLetter() && !scripts.count(c.script());
+    // A word with such a letter is another language's (Cyrillic or an
+    // accented French word for an English dictionary): left alone.
+    bool outsideAlphabet(QChar c) const {
+        return !anyLetter && c.isLetter() && !alphabet[c.unicode()];
     }
-    bool foreignLetter(QChar c) const {
-        return !anyScript && c.isLetter() && !alphabet[c.unicode()] && scripts.count(c.script());
+    void addLetter(QChar letter) {
+        if (!letter.isLetter()) return;
+        alphabet.set(letter.unicode());
+        alphabet.set(letter.toLower().unicode());
+        alphabet.set(letter.toUpper().unicode());
     }
 };
 
@@ -216,13 +218,18 @@ SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl
                              .arg(QDir::toNativeSeparators(dic)));
 
     // Hunspell reads its files while the letters are gathered.
-    std::future<std::unique_ptr<Hunspell>> loading = std::async(
-        std::launch::async, [affPath = QFile::encodeName(aff), dicPath = QFile::encodeName(dic)] {
+    d_->affPath = QFile::encodeName(aff);
+    d_->dicPath = QFile::encodeName(dic);
+    std::future<std::unique_ptr<Hunspell>> loading =
+        std::async(std::launch::async, [affPath = d_->affPath, dicPath = d_->dicPath] {
             return std::make_unique<Hunspell>(affPath.constData(), dicPath.constData());
         });
     const QByteArray wordChars = affixValue(affix, "WORDCHARS");
     for (const QChar c : d_->codec->decode(wordChars.constData(), std::size_t(wordChars.size())))
         if (!c.isLetter() && !isApostrophe(c)) d_->wordChars.insert(c.unicode());
+    const QByteArray tryLetters = affixValue(affix, "TRY");
+    for (const QChar c : d_->codec->decode(tryLetters.constData(), std::size_t(tryLetters.size())))
+        d_->addLetter(c);
     // Each code unit is looked at once; a word's flags and morphology
     // follow it after "/" or a blank, up to the line's end.
     std::bitset<0x10000> seen;
@@ -235,16 +242,30 @@ SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl
             inWord = false;
         } else if (inWord && !seen[c]) {
             seen.set(c);
-            const QChar letter(c);
-            if (!letter.isLetter()) continue;
-            d_->alphabet.set(c);
-            d_->alphabet.set(letter.toLower().unicode());
-            d_->alphabet.set(letter.toUpper().unicode());
-            d_->scripts.insert(letter.script());
+            d_->addLetter(QChar(c));
         }
     }
-    d_->anyScript = d_->scripts.empty();
+    d_->anyLetter = d_->alphabet.none();
     d_->hunspell = loading.get();
+}
+
+SpellChecker::SpellChecker(const SpellChecker& other, std::unique_ptr<Impl> impl)
+    : d_(std::move(impl)) {
+    const Impl& o = *other.d_;
+    d_->name = o.name;
+    d_->encoding = o.encoding;
+    d_->affPath = o.affPath;
+    d_->dicPath = o.dicPath;
+    d_->codec = std::make_unique<DictionaryCodec>(o.encoding);
+    d_->hunspell = std::make_unique<Hunspell>(o.affPath.constData(), o.dicPath.constData());
+    d_->wordChars = o.wordChars;
+    d_->alphabet = o.alphabet;
+    d_->anyLetter = o.anyLetter;
+    d_->ownWords = o.ownWords;
+}
+
+std::unique_ptr<SpellChecker> SpellChecker::copy() const {
+    return std::unique_ptr<SpellChecker>(new SpellChecker(*this, std::make_unique<Impl>()));
 }
 
 SpellChecker::~SpellChecker() = default;
@@ -269,13 +290,13 @@ std::vector<WordSpan> SpellChecker::words(const QString& line) const {
             continue;
         }
         const int start = i;
-        bool letter = false, otherScript = false;
+        bool letter = false, foreign = false, digit = false;
         for (;;) {
             while (i < size && d_->isWordChar(line[i])) {
                 const QChar c = line[i];
-                if (d_->foreignLetter(c)) return {};
                 letter = letter || c.isLetter();
-                otherScript = otherScript || d_->otherScript(c);
+                foreign = foreign || d_->outsideAlphabet(c);
+                digit = digit || c.isDigit();
                 ++i;
             }
             // An apostrophe inside a word belongs to it.
@@ -285,8 +306,9 @@ std::vector<WordSpan> SpellChecker::words(const QString& line) const {
             }
             break;
         }
-        // A lone letter is an initial or a letter named, not a word.
-        if (letter && !otherScript && i - start > 1) result.push_back({start, i - start});
+        // A lone letter is an initial or a letter named, not a word; letters
+        // with digits ("BA21", "2nd") are a code or a number.
+        if (letter && !foreign && !digit && i - start > 1) result.push_back({start, i - start});
     }
     return result;
 }

@@ -22,10 +22,11 @@ struct WordSpan {
 //
 // A word is a run of letters (and of the dictionary's WORDCHARS) with
 // apostrophes inside it; the alignment marks at a line's start, numbers,
-// punctuation and lone letters (initials) are not words. Words of a script the dictionary does not
-// write (Cyrillic for an English one) are not checked, nor is a line that
-// uses letters of the dictionary's script that its words never hold (an
-// accented French line for an English one): those are another language's.
+// letters with digits ("BA21", "2nd"), punctuation and lone letters
+// (initials) are not words. A word with a letter outside the dictionary's
+// alphabet (the letters of its words and its TRY letters) is another
+// language's and is not checked: Cyrillic for an English dictionary, or
+// "où" beside English words on the same line, which are.
 class SpellChecker {
   public:
     // Opens the dictionary named `nameOrPath`: a name found in the
@@ -50,6 +51,11 @@ class SpellChecker {
     // Up to `count` of the dictionary's suggestions for `word`.
     QStringList suggestions(const QString& word, int count) const;
 
+    // Another checker of the same dictionary and own words, with its own
+    // Hunspell handle (a handle is not safe to share between threads).
+    // Reads the dictionary again.
+    std::unique_ptr<SpellChecker> copy() const;
+
     // Words the translation uses that the dictionary lacks (names, terms).
     void addOwnWords(const QStringList& words);
     void addOwnWord(const QString& word);
@@ -66,6 +72,7 @@ class SpellChecker {
 
   private:
     struct Impl;
+    SpellChecker(const SpellChecker& other, std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d_;
 };
 

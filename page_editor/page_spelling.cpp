@@ -3,11 +3,13 @@
 #include <QActionGroup>
 #include <QLocale>
 #include <QMenu>
+#include <QPromise>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include "dialogs.h"
 #include "error.h"
@@ -36,21 +38,69 @@ QString PageSpelling::settingsFile() {
            QStringLiteral("/Gravemoor/Glyphane.ini");
 }
 
+// What the pool's thread hands back: a checker, or why there is none. It
+// touches no widget; the window's thread takes it over.
+struct PageSpelling::Loaded {
+    std::unique_ptr<grave::SpellChecker> checker;
+    QString error;
+};
+
 void PageSpelling::start() {
     const QSettings settings(settingsFile(), QSettings::IniFormat);
-    const QString dictionary =
-        settings.contains(kDictionaryKey)
-            ? settings.value(kDictionaryKey).toString()
-            : grave::preferredDictionary(grave::SpellChecker::installedDictionaries(),
-                                         QLocale::system().name());
+    const bool chosen = settings.contains(kDictionaryKey);
+    const QString remembered = settings.value(kDictionaryKey).toString();
     use(nullptr);
-    if (dictionary.isEmpty()) return;
-    auto checker = std::make_unique<grave::SpellChecker>(dictionary);
-    checker->addOwnWords(grave::readOwnWords(wordsFile_));
-    use(std::move(checker));
+    if (chosen && remembered.isEmpty()) return;
+
+    delete loadWatcher_;
+    loadWatcher_ = new QFutureWatcher<std::shared_ptr<Loaded>>(this);
+    auto promise = std::make_shared<QPromise<std::shared_ptr<Loaded>>>();
+    loadWatcher_->setFuture(promise->future());
+    connect(loadWatcher_, &QFutureWatcherBase::finished, this, [this, watcher = loadWatcher_] {
+        if (watcher != loadWatcher_) return;
+        const std::shared_ptr<Loaded> result = watcher->future().result();
+        loadWatcher_->deleteLater();
+        loadWatcher_ = nullptr;
+        loading_ = false;
+        takeLoaded(*result);
+    });
+    loading_ = true;
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, chosen, remembered, words = wordsFile_, locale = QLocale::system().name()] {
+            auto result = std::make_shared<Loaded>();
+            try {
+                const QString dictionary =
+                    chosen ? remembered
+                           : grave::preferredDictionary(
+                                 grave::SpellChecker::installedDictionaries(), locale);
+                if (!dictionary.isEmpty()) {
+                    result->checker = std::make_unique<grave::SpellChecker>(dictionary);
+                    result->checker->addOwnWords(grave::readOwnWords(words));
+                }
+            } catch (const grave::Error& e) {
+                result->checker.reset();
+                result->error = e.message();
+            } catch (const std::exception& e) {
+                result->checker.reset();
+                result->error = QString::fromLocal8Bit(e.what());
+            }
+            promise->addResult(std::move(result));
+            promise->finish();
+        });
+}
+
+void PageSpelling::takeLoaded(Loaded& result) {
+    if (result.checker) use(std::move(result.checker));
+    if (!result.error.isEmpty()) grave::ui::showError(box_->window(), result.error);
+    emit loaded();
 }
 
 void PageSpelling::choose(const QString& dictionary) {
+    // A dictionary still loading from start() is no longer wanted.
+    delete loadWatcher_;
+    loadWatcher_ = nullptr;
+    loading_ = false;
     use(nullptr);
     if (!dictionary.isEmpty()) {
         auto checker = std::make_unique<grave::SpellChecker>(dictionary);

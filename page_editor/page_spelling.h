@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -36,10 +37,14 @@ class PageSpelling : public QObject {
     // Glyphane's settings: $XDG_CONFIG_HOME/Gravemoor/Glyphane.ini.
     static QString settingsFile();
 
-    // Opens the dictionary last chosen, or when none was ever chosen, the
-    // one of the user's language, else English. Throws grave::Error when it
-    // cannot be read; spelling is then off.
+    // Starts opening the dictionary last chosen, or when none was ever
+    // chosen, the one of the user's language, else English, on the thread
+    // pool: reading a dictionary takes longer than showing the window. The
+    // marks and findings come with spellingChanged() once it is open; a
+    // dictionary that cannot be read is said then, and spelling stays off.
     void start();
+    // True while the dictionary start() asked for is being read.
+    bool loading() const { return loading_; }
     // Opens `dictionary` (empty: spelling off) and remembers the choice.
     // Throws grave::Error when it cannot be read; spelling is then off and
     // the choice is not remembered.
@@ -74,12 +79,20 @@ class PageSpelling : public QObject {
     // The unknown words may have changed without an edit: the findings are
     // to be made again.
     void spellingChanged();
+    // The dictionary start() asked for is open, or could not be read.
+    void loaded();
 
   private:
+    struct Loaded;
     void use(std::unique_ptr<grave::SpellChecker> checker);
+    void takeLoaded(Loaded& result);
 
     PageTextBox* box_;
     QPointer<PageTextMarks> marks_;
     QString wordsFile_;
     std::unique_ptr<grave::SpellChecker> checker_;
+    // The load start() began; a later start() or choose() makes its result
+    // stale.
+    QFutureWatcher<std::shared_ptr<Loaded>>* loadWatcher_ = nullptr;
+    bool loading_ = false;
 };

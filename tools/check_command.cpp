@@ -13,6 +13,7 @@
 #include "page_check.h"
 #include "page_document.h"
 #include "spell_checker.h"
+#include "spelling_session.h"
 
 namespace grave::tool {
 
@@ -29,8 +30,14 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
-    const std::unique_ptr<SpellChecker> spelling =
-        spellingLoad.valid() ? spellingLoad.get() : nullptr;
+    std::unique_ptr<SpellingSession> spelling;
+    if (spellingLoad.valid()) {
+        spelling = std::make_unique<SpellingSession>(spellingLoad.get(), 3);
+        for (int page = 0; page < kPageCount; ++page) {
+            const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
+            if (a.wanted(page, !lines.empty())) spelling->expect(lines);
+        }
+    }
 
     std::vector<Finding> findings, unknownWords;
     for (const TextFileFault& fault : scanned.faults) findings.push_back(faultFinding(fault));
@@ -40,8 +47,7 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         for (Finding& f : checkPageLines(page, lines, document.Font()))
             findings.push_back(std::move(f));
         if (spelling)
-            for (Finding& f : spellingFindings(page, lines, *spelling, 3))
-                unknownWords.push_back(std::move(f));
+            for (Finding& f : spelling->findings(page, lines)) unknownWords.push_back(std::move(f));
         if (!document.HasArchive()) continue;
         // The page as render would write it; the archive in memory is never saved.
         document.ClearPageImage();

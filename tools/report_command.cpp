@@ -21,6 +21,7 @@
 #include "page_text_scan.h"
 #include "png_file.h"
 #include "spell_checker.h"
+#include "spelling_session.h"
 
 namespace grave::tool {
 namespace {
@@ -107,8 +108,14 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const BitmapFont font = loadToolFont(a.fontDir, missing);
     const ScannedTexts scanned = scanTextFile(readWholeFile(a.textsPath));
     const PageArchive archive = PageArchive::Load(archivePath);
-    const std::unique_ptr<SpellChecker> spelling =
-        spellingLoad.valid() ? spellingLoad.get() : nullptr;
+    std::unique_ptr<SpellingSession> spelling;
+    if (spellingLoad.valid()) {
+        spelling = std::make_unique<SpellingSession>(spellingLoad.get(), 3);
+        for (int page = 0; page < kPageCount; ++page) {
+            const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
+            if (a.wanted(page, !lines.empty())) spelling->expect(lines);
+        }
+    }
 
     std::vector<Finding> fileFindings;
     for (const TextFileFault& fault : scanned.faults) fileFindings.push_back(faultFinding(fault));
@@ -132,7 +139,7 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
             entry.findings = sortedFindings(std::move(entry.findings));
             // Unknown words after what the game will lose, as check lists them.
             if (spelling)
-                for (Finding& f : spellingFindings(page, lines, *spelling, 3))
+                for (Finding& f : spelling->findings(page, lines))
                     entry.findings.push_back(std::move(f));
         }
         // At twice the page's size, each pixel a 2 x 2 block.

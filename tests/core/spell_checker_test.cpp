@@ -8,6 +8,7 @@
 #include "error.h"
 #include "page_check.h"
 #include "page_text_scan.h"
+#include "spelling_session.h"
 #include "test_support.h"
 #include "tiny_dictionaries.h"
 
@@ -96,13 +97,38 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"inner_apostrophes", "don't 'quoted' warden's'", {"don't", "quoted", "warden's"}},
         WordsCase{"typographic_apostrophe", QStringLiteral("don\u2019t"), {"don\u2019t"}},
         WordsCase{"hyphen_splits", "well-kept", {"well", "kept"}},
-        WordsCase{"word_chars_digits", "B2 x86", {"B2", "x86"}},
+        // Letters with digits are codes and numbers, not words to flag.
+        WordsCase{"letters_with_digits", "B2 x86 BA21 2nd 1990s gate", {"gate"}},
         // Cyrillic is another language's script: left alone, the rest checked.
         WordsCase{"other_script", QStringLiteral("the Гравмур book"), {"the", "book"}},
-        // Letters of the dictionary's script its words never use: the line
-        // is another language.
-        WordsCase{"foreign_letters", QStringLiteral("Où sont les clés"), {}},
+        // Letters the dictionary never uses: that word is another
+        // language's, the others on the line are still checked.
+        WordsCase{"foreign_letters", QStringLiteral("Où sont les clés"), {"sont", "les"}},
+        WordsCase{"one_accented_word",
+                  QStringLiteral("The wardne drank café"),
+                  {"The", "wardne", "drank"}},
         WordsCase{"initials", "+E. M. Fenn", {"Fenn"}}, WordsCase{"empty", "", {}}));
+
+TEST_F(SpellCheckerTest, TryLettersBelongToTheAlphabet) {
+    // No word of tiny_fr holds "r" or "u", its TRY line does; none has "ß".
+    writeDictionary(folder, grave::test::tinyFrench());
+    const SpellChecker checker(QStringLiteral("tiny_fr"));
+    EXPECT_EQ(words(checker, QStringLiteral("rue Straße maison")),
+              (QStringList{QStringLiteral("rue"), QStringLiteral("maison")}));
+}
+
+TEST_F(SpellCheckerTest, InstalledEnglishFlagsAWordBesideAnAccentedOne) {
+    if (SpellChecker::findDictionary(QStringLiteral("en_US")).isEmpty())
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    const SpellChecker checker(QStringLiteral("en_US"));
+    // "é" is among en_US's TRY letters, so "café" is an English word to it,
+    // and one it spells "cafe"; either way "wardne" is flagged.
+    const QStringList flagged = unknown(checker, QStringLiteral("The wardne drank café"));
+    ASSERT_FALSE(flagged.isEmpty());
+    EXPECT_EQ(flagged.first(), QStringLiteral("wardne"));
+    EXPECT_FALSE(flagged.contains(QStringLiteral("drank")));
+    EXPECT_EQ(unknown(checker, QStringLiteral("Gate BA21 opens on the 2nd")), QStringList{});
+}
 
 TEST_F(SpellCheckerTest, TypographicApostropheIsTheDictionarysOwn) {
     const SpellChecker checker(QStringLiteral("tiny_en"));
@@ -329,6 +355,74 @@ TEST_F(SpellCheckerTest, FindingsNameTheLineWordAndSuggestions) {
     // Without suggestions.
     EXPECT_EQ(grave::spellingFindings(3, lines, checker, 0)[0].message,
               QStringLiteral("unknown word \"wardne\""));
+}
+
+// Many pages repeating the same unknown names look each one up once.
+TEST_F(SpellCheckerTest, SessionLooksUpEachWordOnceAcrossPages) {
+    grave::SpellingSession session(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 3);
+    std::vector<std::vector<grave::ScannedLine>> pages(92, std::vector<grave::ScannedLine>(1));
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        pages[page][0].fileLine = int(page) * 3 + 2;
+        pages[page][0].text = QStringLiteral("the wardne kept Edda's xqzv");
+        session.expect(pages[page]);
+    }
+    const std::vector<grave::Finding> expected =
+        grave::spellingFindings(5, pages[5], session.checker(), 3);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const std::vector<grave::Finding> findings = session.findings(int(page), pages[page]);
+        ASSERT_EQ(findings.size(), 3u);
+        EXPECT_EQ(findings[0].page, int(page));
+        EXPECT_EQ(findings[0].line, int(page) * 3 + 2);
+        for (std::size_t i = 0; i < findings.size(); ++i)
+            EXPECT_EQ(findings[i].message, expected[i].message);
+    }
+    EXPECT_TRUE(expected[0].message.startsWith(QStringLiteral("unknown word \"wardne\" (warden")))
+        << expected[0].message.toStdString();
+    EXPECT_EQ(session.lookups(), 3);
+    // A word no page named is looked up when asked, then kept.
+    EXPECT_EQ(session.suggestions(QStringLiteral("lantren")).value(0), QStringLiteral("lantern"));
+    session.suggestions(QStringLiteral("lantren"));
+    EXPECT_EQ(session.lookups(), 4);
+}
+
+// Enough new words to share them among the pool's threads: each gets the
+// suggestions one checker alone gives it, in the order of the lines.
+TEST_F(SpellCheckerTest, SessionInParallelSuggestsAsOneCheckerDoes) {
+    std::vector<grave::ScannedLine> lines;
+    for (char a = 'a'; a < 'e'; ++a) {
+        grave::ScannedLine line;
+        line.fileLine = int(lines.size()) + 1;
+        for (char b = 'a'; b < 'h'; ++b)
+            line.text +=
+                QStringLiteral("ward") + QLatin1Char(a) + QLatin1Char(b) + QStringLiteral("n ");
+        line.text += QStringLiteral("kept the grave");
+        lines.push_back(line);
+    }
+    const SpellChecker alone(QStringLiteral("tiny_en"));
+    const std::vector<grave::Finding> expected = grave::spellingFindings(0, lines, alone, 3);
+    ASSERT_GE(int(expected.size()), grave::SpellingSession::kParallelWords);
+
+    grave::SpellingSession session(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 3);
+    session.expect(lines);
+    const std::vector<grave::Finding> findings = session.findings(0, lines);
+    ASSERT_EQ(findings.size(), expected.size());
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i].message, expected[i].message);
+        EXPECT_EQ(findings[i].line, expected[i].line);
+        EXPECT_EQ(findings[i].column, expected[i].column);
+    }
+    EXPECT_EQ(session.lookups(), int(expected.size()));
+}
+
+TEST_F(SpellCheckerTest, SessionWithoutSuggestionsLooksNothingUp) {
+    grave::SpellingSession session(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 0);
+    std::vector<grave::ScannedLine> lines(1);
+    lines[0].text = QStringLiteral("the wardne");
+    session.expect(lines);
+    const std::vector<grave::Finding> findings = session.findings(0, lines);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].message, QStringLiteral("unknown word \"wardne\""));
+    EXPECT_EQ(session.lookups(), 0);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // words.txt" and the "Spelling" choice.
 #include <QMenu>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include "glyphane_fixture.h"
 #include "page_findings.h"
@@ -38,6 +40,8 @@ class GlyphaneSpellingTest : public GlyphaneTest {
     void startActive() {
         start();
         ASSERT_FALSE(form->Terminated);
+        // The dictionary is read off the start-up path.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Spelling->loading(); }, 10000));
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->Memo1->setFocus();
@@ -188,6 +192,42 @@ TEST_F(GlyphaneSpellingTest, AWordOnAWrappedLineNamesTheBoxsLine) {
     const Finding* finding = form->Findings->findingAt(form->Findings->rowCount() - 1);
     ASSERT_NE(finding, nullptr);
     EXPECT_EQ(lines[line].mid(finding->column, finding->length), QStringLiteral("wardne"));
+}
+
+TEST_F(GlyphaneSpellingTest, WindowShowsBeforeTheDictionaryAndMarksComeWhenItIsRead) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("The wardne drank café")};
+    writeBytes(textTxt(), encodeTextFile(texts));
+    // A dictionary that takes a while to read: many words.
+    QByteArray words = "20001\nthe\nwarden/S\ndrank\n";
+    for (int i = 0; i < 19998; ++i) words += "filler" + QByteArray::number(i) + "\n";
+    writeBytes(dir.filePath(QStringLiteral("dicts/tiny_en.dic")), words);
+    start();
+    ASSERT_FALSE(form->Terminated);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Spelling->loading());
+    EXPECT_TRUE(form->Spelling->dictionary().isEmpty());
+    EXPECT_TRUE(markedWords().isEmpty());
+    EXPECT_FALSE(rows().join(u'\n').contains(QStringLiteral("unknown word")));
+
+    QSignalSpy loaded(form->Spelling, &PageSpelling::loaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_FALSE(form->Spelling->loading());
+    EXPECT_EQ(form->Spelling->dictionary(), QStringLiteral("tiny_en"));
+    // The accented word is another language's; the one beside it is checked.
+    EXPECT_EQ(markedWords(), QStringList{"wardne"});
+    EXPECT_EQ(rows().back(), QStringLiteral("Line 1: unknown word \"wardne\""));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(GlyphaneSpellingTest, ClosingWhileTheDictionaryLoadsIsQuiet) {
+    start();
+    ASSERT_FALSE(form->Terminated);
+    form.reset();
+    // The pool's thread finishes on its own and touches no window.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors().isEmpty());
 }
 
 TEST_F(GlyphaneSpellingTest, AddToWordsStopsTheMarkOnEveryPage) {
