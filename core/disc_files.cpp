@@ -50,7 +50,8 @@ void refuseOutsideVolume(const DiscImage& image, const DiscFile& file) {
 QString sheetPathFor(const QString& track) {
     const QFileInfo info(track);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return QDir(info.path()).filePath(base + QStringLiteral(".cue"));
+    const QString name = base + QStringLiteral(".cue");
+    return info.path() == u"." ? name : QDir(info.path()).filePath(name);
 }
 
 void encode(const DiscImage& image, std::uint8_t* sector) {
