@@ -5,6 +5,7 @@ CMAKE_FLAGS ?=
 
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
+FUZZ_CHECK_DIR ?= build-fuzz-check
 FUZZ_SECONDS ?= 60
 # The sanitizer build without optimisation and with line tables only: the
 # checks are the same, stack traces still name file and line, and it compiles
@@ -18,7 +19,8 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_check
 # Where `make install` puts the programs, menu entries, icons and file type.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: run framewick test test-release test-sanitize bench fuzz deps build configure clean \
+.PHONY: run framewick test test-release test-sanitize test-fuzz-build bench fuzz deps build \
+	configure clean \
 	install uninstall
 
 deps:
@@ -49,8 +51,8 @@ uninstall:
 	cmake -DPREFIX="$$(realpath -m -s -- "$(PREFIX)")" -P desktop/uninstall.cmake
 
 # Every test, then every test once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer with leak checking.
-test: test-release test-sanitize
+# UndefinedBehaviorSanitizer with leak checking, then the fuzzing build.
+test: test-release test-sanitize test-fuzz-build
 
 test-release: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
@@ -63,6 +65,16 @@ test-sanitize: deps
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen $(SANITIZER_ENV) \
 		ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses and the core as `make fuzz` builds them: clang,
+# no precompiled header, so that a file that compiles only through GCC's
+# includes or the precompiled header fails here, not at the next fuzzing run.
+# Unoptimised: only whether it compiles and links is asked.
+test-fuzz-build:
+	@scripts/install-deps fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_CHECK_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DGRAVE_FUZZ=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -DNDEBUG"
+	cmake --build $(FUZZ_CHECK_DIR) -j $(JOBS)
+
 bench: build
 	$(BUILD_DIR)/benchmarks/gravemoor_bench
 
@@ -74,4 +86,4 @@ fuzz:
 	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(FUZZ_CHECK_DIR)

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -31,17 +33,25 @@ void refuseForm2File(const DiscImage& image, const DiscFile& file, const QString
     if (file.form2)
         throw Error(QStringLiteral("%1 in \"%2\" is stored in Form 2 sectors (video or XA audio), "
                                    "not as data: it cannot be %3")
-                        .arg(file.path, image.path(), what));
+                        .arg(printablePath(file.path), image.path(), what));
 }
 
 void refuseOutsideVolume(const DiscImage& image, const DiscFile& file) {
     if (file.extent + file.sectorCount() > image.volumeSectors())
         throw Error(QStringLiteral("%1 lies past the end of the volume: sectors %2 to %3, the "
                                    "volume has %4")
-                        .arg(file.path)
+                        .arg(printablePath(file.path))
                         .arg(file.extent)
                         .arg(file.extent + file.sectorCount() - 1)
                         .arg(image.volumeSectors()));
+}
+
+// "NEW.bin" -> "NEW.cue", in the same folder.
+QString sheetPathFor(const QString& track) {
+    const QFileInfo info(track);
+    const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString name = base + QStringLiteral(".cue");
+    return info.path() == u"." ? name : QDir(info.path()).filePath(name);
 }
 
 void encode(const DiscImage& image, std::uint8_t* sector) {
@@ -58,7 +68,7 @@ void checkFits(const DiscFile& file, qint64 size) {
     if (needed > file.sectorCount())
         throw Error(QStringLiteral("The new %1 needs %2 sectors (%3 bytes); the file holds %4 "
                                    "sectors in the image and cannot move")
-                        .arg(file.path)
+                        .arg(printablePath(file.path))
                         .arg(needed)
                         .arg(size)
                         .arg(file.sectorCount()));
@@ -93,7 +103,7 @@ void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString
                 throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector: the file is not "
                                            "all data")
                                 .arg(file.extent + s + i)
-                                .arg(file.path));
+                                .arg(printablePath(file.path)));
             const qint64 bytes = std::min<qint64>(left, cd::kUserDataSize);
             writer.write(reinterpret_cast<const char*>(sector + image.dataOffset()), bytes);
             left -= bytes;
@@ -109,14 +119,34 @@ DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
     checkFits(file, data.size());
     refuseOutsideVolume(image, file);
     if (held > 0 && file.extent < kSystemAreaSectors)
-        throw Error(
-            QStringLiteral("%1 lies in sectors 0 to 15, which are never changed").arg(file.path));
+        throw Error(QStringLiteral("%1 lies in sectors 0 to 15, which are never changed")
+                        .arg(printablePath(file.path)));
     refuseImageAsOutput(image, out);
+    // A sheet's copy gets its own sheet, so that an emulator or chdman takes
+    // the new image as it is. It is made before anything is written.
+    const QString newSheet = image.isSheet() ? sheetPathFor(out) : QString();
+    QByteArray sheet;
+    if (image.isSheet()) {
+        if (sameFile(newSheet, out) ||
+            QFileInfo(out).suffix().compare(u"cue", Qt::CaseInsensitive) == 0)
+            throw Error(
+                QStringLiteral("\"%1\" is to be the new data track, beside its sheet \"%2\": "
+                               "name it .bin")
+                    .arg(out, newSheet));
+        refuseImageAsOutput(image, newSheet);
+        for (const QString& input : image.sheetFiles())
+            if (sameFile(newSheet, input))
+                throw Error(QStringLiteral("\"%1\" is a file of the image; write the new image to "
+                                           "another name (the image is never changed)")
+                                .arg(newSheet));
+        sheet = image.sheetFor(newSheet, out);
+        checkWritable(newSheet);
+    }
     const bool resize = qint64(data.size()) != file.size;
     if (resize && file.recordSector < kSystemAreaSectors)
         throw Error(QStringLiteral("The record of %1 lies in sectors 0 to 15, which are never "
                                    "changed")
-                        .arg(file.path));
+                        .arg(printablePath(file.path)));
 
     // Every sector the change needs is read and checked before anything is
     // written: a missing or broken one refuses the whole insert.
@@ -132,7 +162,7 @@ DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
                 throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector, which is never "
                                            "changed")
                                 .arg(file.extent + s + i)
-                                .arg(file.path));
+                                .arg(printablePath(file.path)));
     }
 
     auto userData = [&](std::uint8_t* sector) { return sector + image.dataOffset(); };
@@ -192,8 +222,25 @@ DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
     }
     copyRun(at, total);
     writer.copyFrom(image.fd(), begin + total * size, image.fileSize() - begin - total * size);
+    if (!image.isSheet()) {
+        writer.commit();
+        return {held, resize, {}};
+    }
+    // Both files are whole in their temporaries before either replaces its
+    // target; the track goes first, so that a sheet never names a track that
+    // is not there. Only a failure between the two renames can leave the new
+    // track without its sheet, and the message says so.
+    SafeFileWriter sheetWriter(newSheet);
+    sheetWriter.write(sheet);
     writer.commit();
-    return {held, resize};
+    try {
+        sheetWriter.commit();
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("The new image \"%1\" was written whole, but not its sheet: %2. "
+                                   "Insert again once \"%3\" can be written")
+                        .arg(out, e.message(), newSheet));
+    }
+    return {held, resize, newSheet};
 }
 
 }  // namespace grave

@@ -17,6 +17,7 @@ void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString
 struct DiscInsertResult {
     qint64 sectorsWritten = 0;   // the file's sectors, rewritten with their EDC/ECC
     bool recordChanged = false;  // the size in its directory record
+    QString sheet;               // the new image's cue sheet, when the image has one
 };
 
 // Writes to `out` a copy of the image's track file in which `file`'s sectors
@@ -28,6 +29,11 @@ struct DiscInsertResult {
 // sectors the file holds, a Form 2 file or sector, a file in sectors 0 to 15,
 // `out` being the image, and any sector the change needs that is missing or
 // has a wrong sync or header. The copy is streamed, never held whole.
+// An image opened through a cue sheet gets a sheet beside `out` too:
+// "<out without its suffix>.cue", the image's sheet naming `out` for the data
+// track (DiscImage::sheetFor); it must not be any file of the image, and it
+// is written safely once the copy is whole, right after the copy replaced
+// `out`.
 DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
                                 const QByteArray& data, const QString& out);
 

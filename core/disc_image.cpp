@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -54,13 +56,15 @@ TrackMode trackModeOf(const QString& word) {
     return {};
 }
 
-// "mm:ss:ff" as a count of frames, or -1.
+// "mm:ss:ff" as a count of frames, or -1. Minutes are held to four digits,
+// far past any disc, so that the frames and their byte offset fit 64 bits.
 qint64 framesOf(const QString& text) {
-    static const QRegularExpression msf(QStringLiteral("^(\\d+):(\\d{1,2}):(\\d{1,2})$"));
+    static const QRegularExpression msf(QStringLiteral("^(\\d{1,4}):(\\d{1,2}):(\\d{1,2})$"));
     const QRegularExpressionMatch m = msf.match(text);
     if (!m.hasMatch()) return -1;
-    return (m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 75 +
-           m.captured(3).toLongLong();
+    const qint64 seconds = m.captured(2).toLongLong(), frames = m.captured(3).toLongLong();
+    if (seconds >= 60 || frames >= 75) return -1;
+    return (m.captured(1).toLongLong() * 60 + seconds) * 75 + frames;
 }
 
 // The words of a sheet's line; a quoted word may hold spaces.
@@ -75,6 +79,66 @@ QStringList sheetWords(const QString& line) {
 }
 
 }  // namespace
+
+DiscImageKind recogniseDiscImage(QByteArrayView head) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
+    if (head.size() >= cd::kSyncSize && cd::hasSync(bytes)) return DiscImageKind::RawSectors;
+    constexpr qint64 pvd = kVolumeDescriptorSector * 2048;
+    if (head.size() >= pvd + 7 && std::memcmp(bytes + pvd,
+                                              "\x01"
+                                              "CD001"
+                                              "\x01",
+                                              7) == 0)
+        return DiscImageKind::IsoVolume;
+
+    // A sheet: text only (a strip's or an archive's pixels hold other bytes
+    // long before a whole file could pass), its first command a cue one.
+    if (head.size() > kMaxSheetSize) return DiscImageKind::None;
+    for (const char ch : head) {
+        const auto c = std::uint8_t(ch);
+        if (c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
+            return DiscImageKind::None;
+    }
+    static const QStringList firstCommands = {
+        QStringLiteral("FILE"),      QStringLiteral("REM"),       QStringLiteral("CATALOG"),
+        QStringLiteral("TITLE"),     QStringLiteral("PERFORMER"), QStringLiteral("SONGWRITER"),
+        QStringLiteral("CDTEXTFILE")};
+    QString text = QString::fromUtf8(head);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    bool first = true, hasFile = false, hasTrack = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QStringList words = sheetWords(line.trimmed());
+        if (words.isEmpty()) continue;
+        const QString keyword = words[0].toUpper();
+        if (first && !firstCommands.contains(keyword)) return DiscImageKind::None;
+        first = false;
+        hasFile = hasFile || (keyword == u"FILE" && words.size() >= 2);
+        hasTrack = hasTrack || (keyword == u"TRACK" && words.size() >= 3);
+    }
+    return hasFile && hasTrack ? DiscImageKind::CueSheet : DiscImageKind::None;
+}
+
+void refuseDiscImage(QByteArrayView head, const QString& path, const QString& expected) {
+    QString what;
+    switch (recogniseDiscImage(head)) {
+        case DiscImageKind::None:
+            return;
+        case DiscImageKind::RawSectors:
+            what = QStringLiteral("a CD image (raw 2352-byte sectors)");
+            break;
+        case DiscImageKind::IsoVolume:
+            what = QStringLiteral("a CD image (an ISO 9660 volume)");
+            break;
+        case DiscImageKind::CueSheet:
+            what = QStringLiteral("the cue sheet of a CD image");
+            break;
+    }
+    throw Error(QStringLiteral("\"%1\" is %2, not %3; it was not opened, and nothing was "
+                               "written to it. Take the file out of the image with "
+                               "\"gravetool disc extract\" (\"gravetool disc list\" lists the "
+                               "image's files) and put it back with \"gravetool disc insert\"")
+                    .arg(path, what, expected));
+}
 
 DiscImage::DiscImage(const QString& path) : path_(path) {
     if (path.endsWith(QStringLiteral(".cue"), Qt::CaseInsensitive))
@@ -95,7 +159,8 @@ void DiscImage::openSheet(const QString& path) {
                                                            : file.errorString()));
     if (file.size() > kMaxSheetSize)
         throw Error(QStringLiteral("\"%1\" is no cue sheet: it is larger than 1 MiB").arg(path));
-    const QString text = QString::fromUtf8(file.readAll());
+    sheet_ = file.readAll();
+    const QString text = QString::fromUtf8(sheet_);
     QString currentFile;
     int lineNumber = 0;
     TrackMode dataMode;
@@ -134,6 +199,7 @@ void DiscImage::openSheet(const QString& path) {
                                 .arg(path)
                                 .arg(lineNumber)
                                 .arg(words[2]));
+            sheetDataFile_ = dataFile;
             const QString track = QFileInfo(path).dir().filePath(dataFile);
             openTrack(track, dataMode.mode, dataMode.sectorSize, frames);
             return;
@@ -146,6 +212,66 @@ void DiscImage::openSheet(const QString& path) {
     throw Error(QStringLiteral("The cue sheet \"%1\" has no data track (MODE1/2048, MODE1/2352 or "
                                "MODE2/2352) with an INDEX 01")
                     .arg(path));
+}
+
+namespace {
+
+// A sheet's FILE line: indent, keyword and space, the name (quoted or not), the rest.
+const QRegularExpression& fileLinePattern() {
+    static const QRegularExpression line(QStringLiteral("^(\\s*FILE\\s+)(\"[^\"]*\"|\\S+)(.*)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return line;
+}
+
+QString unquoted(const QString& name) {
+    return name.startsWith(u'"') && name.endsWith(u'"') && name.size() >= 2
+               ? name.mid(1, name.size() - 2)
+               : name;
+}
+
+// The file as the kernel will find it: links followed, when it exists.
+QString resolvedPath(const QString& path) {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    return real.isEmpty() ? info.absoluteFilePath() : real;
+}
+
+}  // namespace
+
+QStringList DiscImage::sheetFiles() const {
+    QStringList files;
+    const QDir folder = QFileInfo(path_).dir();
+    for (const QString& line : QString::fromUtf8(sheet_).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = fileLinePattern().match(line.trimmed());
+        if (m.hasMatch()) files << folder.filePath(unquoted(m.captured(2)));
+    }
+    return files;
+}
+
+QByteArray DiscImage::sheetFor(const QString& newSheet, const QString& newTrack) const {
+    const QDir folder = QFileInfo(path_).dir();
+    const QDir newFolder(resolvedPath(QFileInfo(newSheet).absolutePath()));
+    QStringList lines = QString::fromUtf8(sheet_).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        const bool cr = line.endsWith(u'\r');
+        const QRegularExpressionMatch m = fileLinePattern().match(cr ? line.chopped(1) : line);
+        if (!m.hasMatch()) continue;
+        const QString name = unquoted(m.captured(2));
+        QString newName;
+        if (name == sheetDataFile_)
+            newName = QFileInfo(newTrack).fileName();
+        else if (QFileInfo(name).isAbsolute())
+            newName = name;
+        else
+            newName = newFolder.relativeFilePath(resolvedPath(folder.filePath(name)));
+        if (newName.contains(u'"'))
+            throw Error(QStringLiteral("A cue sheet cannot name \"%1\": the name holds a double "
+                                       "quote")
+                            .arg(newName));
+        line = m.captured(1) + u'"' + newName + u'"' + m.captured(3) +
+               (cr ? QStringLiteral("\r") : QString());
+    }
+    return lines.join(u'\n').toUtf8();
 }
 
 void DiscImage::openTrack(const QString& path, int cueMode, int cueSectorSize,

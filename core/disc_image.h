@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace grave {
@@ -37,6 +39,17 @@ class DiscImage {
     // The open track file, for copying it.
     int fd() const { return fd_; }
 
+    // Whether the image was opened through a cue sheet.
+    bool isSheet() const { return !sheet_.isNull(); }
+    // Every file the sheet names (FILE lines), as found from the sheet's folder.
+    QStringList sheetFiles() const;
+    // The sheet for a copy of the image at `newSheet` whose data track file is
+    // `newTrack` (in the same folder): the same text, line for line, with the
+    // data track's FILE naming `newTrack` and every other FILE the file it
+    // named, relative to `newSheet`'s folder (an absolute name stays). Throws
+    // grave::Error for a name a sheet cannot hold (a double quote).
+    QByteArray sheetFor(const QString& newSheet, const QString& newTrack) const;
+
     // Reads sectors `first` to `first + count - 1` as stored (count *
     // sectorSize() bytes); a raw sector must have the sync pattern, its own
     // address and the track's mode. Throws naming the sector when not.
@@ -52,11 +65,37 @@ class DiscImage {
     void openSheet(const QString& path);
 
     QString path_, trackPath_;
+    // The sheet as read, and the name its data track's FILE line gives.
+    QByteArray sheet_;
+    QString sheetDataFile_;
     int fd_ = -1;
     int mode_ = 0, sectorSize_ = 2048, dataOffset_ = 0;
     qint64 trackOffset_ = 0, fileSize_ = 0, sectorCount_ = 0, volumeSectors_ = 0;
     // The address the headers give the track's first sector.
     long firstAddress_ = 0;
 };
+
+// What a file is when it is a CD image rather than the file a program wants.
+enum class DiscImageKind {
+    None,
+    RawSectors,  // 2352-byte sectors: the sync pattern at byte 0
+    IsoVolume,   // 2048-byte sectors: a primary volume descriptor at byte 32,768
+    CueSheet,    // a text sheet naming a track file and its tracks
+};
+
+// How much of a file's start recogniseDiscImage needs to see.
+inline constexpr qint64 kDiscImageHeadBytes = 16 * 2048 + 7;
+
+// Recognises a CD image by its content: `head` is the file's start (the whole
+// file, or at least kDiscImageHeadBytes of it). A sheet is recognised only
+// whole: text of at most 1 MiB whose first command is a cue command and
+// which has a FILE and a TRACK line.
+DiscImageKind recogniseDiscImage(QByteArrayView head);
+
+// Throws grave::Error naming the disc commands when `head` (the start of the
+// file `path`) is a CD image; `expected` says what the file should be ("a
+// page archive"). Programs that read a page archive or a strip call it
+// before anything else, so that an image is never taken for one and written.
+void refuseDiscImage(QByteArrayView head, const QString& path, const QString& expected);
 
 }  // namespace grave

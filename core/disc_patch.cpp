@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "disc_image.h"
 #include "error.h"
 #include "file_io.h"
 
@@ -65,6 +67,27 @@ bool sameFile(const QString& a, const QString& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// Whether both files hold the same bytes; reads until the first difference
+// and leaves both at their start.
+bool sameContent(QFile& a, QFile& b) {
+    bool same = a.size() == b.size();
+    QByteArray pieceA(kPiece, Qt::Uninitialized), pieceB(kPiece, Qt::Uninitialized);
+    while (same) {
+        const qint64 n = a.read(pieceA.data(), kPiece);
+        const qint64 m = b.read(pieceB.data(), kPiece);
+        if (n < 0 || m < 0)
+            throw Error(QStringLiteral("Cannot read file \"%1\". %2")
+                            .arg(n < 0 ? a.fileName() : b.fileName(),
+                                 n < 0 ? a.errorString() : b.errorString()));
+        if (n != m || std::memcmp(pieceA.constData(), pieceB.constData(), std::size_t(n)) != 0)
+            same = false;
+        if (n == 0) break;
+    }
+    a.seek(0);
+    b.seek(0);
+    return same;
+}
+
 QString processFailure(QProcess& process, const QString& what) {
     const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     QString text = QStringLiteral("xdelta3 failed to %1").arg(what);
@@ -95,14 +118,31 @@ FileDigest digestFile(const QString& path) {
     return digester.result();
 }
 
-PatchResult makeDiscPatch(const QString& original, const QString& patched, const QString& patch,
-                          const QString& program) {
+PatchResult makeDiscPatch(const QString& originalImage, const QString& patchedImage,
+                          const QString& patch, const QString& program) {
+    // Both must be images of the same kind: a patch from a disc to any other
+    // file would rewrite the player's whole disc into that file.
+    const DiscImage originalDisc(originalImage), patchedDisc(patchedImage);
+    if (originalDisc.sectorSize() != patchedDisc.sectorSize())
+        throw Error(QStringLiteral("\"%1\" has %2-byte sectors and \"%3\" %4-byte ones: a patch "
+                                   "is made between images of the same kind")
+                        .arg(originalImage)
+                        .arg(originalDisc.sectorSize())
+                        .arg(patchedImage)
+                        .arg(patchedDisc.sectorSize()));
+    for (const DiscImage* image : {&originalDisc, &patchedDisc})
+        for (const QString& file : {image->path(), image->trackPath()})
+            if (sameFile(patch, file))
+                throw Error(QStringLiteral("\"%1\" is one of the images; write the patch to "
+                                           "another file")
+                                .arg(patch));
+    // A sheet's patch is of its data track's file, which is what changes.
+    const QString original = originalDisc.trackPath(), patched = patchedDisc.trackPath();
     InputFile originalFile(original), patchedFile(patched);
-    for (const QString& image : {original, patched})
-        if (sameFile(patch, image))
-            throw Error(QStringLiteral("\"%1\" is one of the images; write the patch to another "
-                                       "file")
-                            .arg(patch));
+    if (sameContent(originalFile.file(), patchedFile.file()))
+        throw Error(QStringLiteral("\"%1\" and \"%2\" are the same, byte for byte: nothing to "
+                                   "patch")
+                        .arg(original, patched));
     const QString xdelta = QStandardPaths::findExecutable(program);
     if (xdelta.isEmpty())
         throw Error(QStringLiteral("The program %1 is not installed (Debian package xdelta3)")
@@ -204,6 +244,8 @@ PatchResult makeDiscPatch(const QString& original, const QString& patched, const
                             .arg(patched));
     }
     PatchResult result;
+    result.originalFile = original;
+    result.patchedFile = patched;
     result.patchSize = writer.size();
     writer.commit();
     result.patched = patchedDigest.result();

@@ -61,13 +61,17 @@ class TreeReader {
     }
 
     void readDirectory(const QString& prefix, qint64 extent, qint64 size, int depth) {
-        const QString where = prefix.isEmpty() ? QStringLiteral("the root folder") : prefix;
+        // "the root folder", "the folder DATA/SUB"; capitalised to start a message.
+        const QString where = prefix.isEmpty()
+                                  ? QStringLiteral("the root folder")
+                                  : QStringLiteral("the folder %1").arg(printablePath(prefix));
+        const QString Where = where.left(1).toUpper() + where.mid(1);
         if (depth > kMaxDepth || visited_.contains(extent))
-            throw Error(QStringLiteral("The folder %1 lies inside itself").arg(where));
+            throw Error(QStringLiteral("%1 lies inside itself").arg(Where));
         visited_.insert(extent);
         if (extent + (size + 2047) / 2048 > image_.volumeSectors())
-            throw Error(QStringLiteral("The folder %1 lies past the end of the volume (sector %2)")
-                            .arg(where)
+            throw Error(QStringLiteral("%1 lies past the end of the volume (sector %2)")
+                            .arg(Where)
                             .arg(extent));
         struct Sub {
             QString path;
@@ -77,7 +81,7 @@ class TreeReader {
         for (qint64 s = 0; s < (size + 2047) / 2048; ++s) {
             image_.readSectors(extent + s, 1, sector_.data());
             if (image_.isForm2(sector_.data()))
-                throw Error(QStringLiteral("Sector %1 of the folder %2 is a Form 2 sector")
+                throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector")
                                 .arg(extent + s)
                                 .arg(where));
             const uint8_t* data = sector_.data() + image_.dataOffset();
@@ -86,14 +90,15 @@ class TreeReader {
                 const int length =
                     iso9660_get_dir_len(reinterpret_cast<const iso9660_dir_t*>(record));
                 if (length == 0) break;  // the rest of the sector is unused
-                const int nameLength = record[32];
+                // The name's length is read only once the record is known to
+                // lie within the sector.
                 if (length < kRecordNameOffset || offset + length > 2048 ||
-                    kRecordNameOffset + nameLength > length)
-                    throw Error(QStringLiteral("The folder %1 has a broken record in sector %2 at "
-                                               "byte %3")
-                                    .arg(where)
+                    kRecordNameOffset + record[32] > length)
+                    throw Error(QStringLiteral("%1 has a broken record in sector %2 at byte %3")
+                                    .arg(Where)
                                     .arg(extent + s)
                                     .arg(offset));
+                const int nameLength = record[32];
                 const char* name = reinterpret_cast<const char*>(record + kRecordNameOffset);
                 const bool self = nameLength == 1 && (name[0] == 0 || name[0] == 1);
                 if (!self) {
@@ -138,6 +143,21 @@ class TreeReader {
 
 }  // namespace
 
+QString printablePath(const QString& path) {
+    QString shown;
+    shown.reserve(path.size());
+    for (const QChar c : path) {
+        // C0 and C1 controls: an ESC in a record would otherwise drive the
+        // terminal. A backslash is escaped too, so that the text stays one way.
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) || c == u'\\')
+            shown += QStringLiteral("\\x") +
+                     QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 std::vector<DiscFile> readDiscFiles(const DiscImage& image) {
     std::vector<DiscFile> files = TreeReader(image).read();
     if (image.isRaw() && image.mode() == 2) {
@@ -155,7 +175,7 @@ DiscFile findDiscFile(const DiscImage& image, const QString& path) {
     const QString wanted = normalisedPath(path);
     for (const DiscFile& file : readDiscFiles(image))
         if (normalisedPath(file.path) == wanted) return file;
-    throw Error(QStringLiteral("\"%1\" has no file %2").arg(image.path(), path));
+    throw Error(QStringLiteral("\"%1\" has no file %2").arg(image.path(), printablePath(path)));
 }
 
 }  // namespace grave

@@ -29,6 +29,10 @@ std::vector<DiscFile> readDiscFiles(const DiscImage& image);
 // separated by "/"; throws grave::Error naming the path when there is none.
 DiscFile findDiscFile(const DiscImage& image, const QString& path);
 
+// `path` for a terminal or a message: control characters (and the backslash)
+// as \xHH, since a record's name may hold any byte.
+QString printablePath(const QString& path);
+
 // The offsets of the size field in a directory record: little-endian, then big-endian.
 inline constexpr int kRecordSizeOffset = 10;
 

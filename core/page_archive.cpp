@@ -8,6 +8,7 @@
 #endif
 
 #include "bitmap32.h"
+#include "disc_image.h"
 #include "error.h"
 #include "file_io.h"
 
@@ -33,6 +34,9 @@ PageArchive PageArchive::Load(const QString& fileName) {
 }
 
 PageArchive PageArchive::FromBytes(QByteArray bytes, const QString& fileName) {
+    // A CD image is as long as an archive or longer: its volume descriptor
+    // would be the first thing a page write overwrites.
+    refuseDiscImage(bytes, fileName, QStringLiteral("a page archive"));
     if (bytes.size() < kPageArchiveSize)
         throw Error(QStringLiteral("The page archive \"%1\" is too short: it holds %2 bytes, "
                                    "but %3 pages need %4 bytes")

@@ -80,7 +80,8 @@ class PageArchive {
 
     // Reads the whole file. An archive too short for 92 pages is refused with
     // a message naming the file, its size and the size needed, so that no
-    // page is ever read or written outside the loaded bytes.
+    // page is ever read or written outside the loaded bytes; a CD image or
+    // its cue sheet is refused naming the disc commands (refuseDiscImage).
     static PageArchive Load(const QString& fileName);
     // The same check on bytes already in memory; `fileName` is for the message.
     static PageArchive FromBytes(QByteArray bytes, const QString& fileName = QString());

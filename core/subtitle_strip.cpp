@@ -6,6 +6,7 @@
 
 #include "backup_folder.h"
 #include "bitmap32.h"
+#include "disc_image.h"
 #include "error.h"
 #include "file_io.h"
 
@@ -48,8 +49,14 @@ TSubsSize decodeSubs(const QByteArray& data, TBitmap32& bitmap) {
     return size;
 }
 
+QByteArray readSubsFile(const QString& fileName) {
+    QByteArray bytes = readWholeFile(fileName);
+    refuseDiscImage(bytes, fileName, QStringLiteral("a subtitle strip"));
+    return bytes;
+}
+
 TSubsSize loadSubsFile(const QString& fileName, TBitmap32& bitmap) {
-    return decodeSubs(readWholeFile(fileName), bitmap);
+    return decodeSubs(readSubsFile(fileName), bitmap);
 }
 
 QByteArray encodeSubs(const TBitmap32& picture) {
@@ -76,7 +83,7 @@ QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture) {
 }
 
 QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName) {
-    const QByteArray strip = readWholeFile(fileName);
+    const QByteArray strip = readSubsFile(fileName);
     const QByteArray bytes = replaceSubsRows(strip, picture);
     QString kept;
     if (bytes != strip) {

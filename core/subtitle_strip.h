@@ -30,6 +30,10 @@ constexpr qint64 kSubsRowBytes = 3 * qint64(kSubsWidth);
 // grave::Error when the row count does not fit a bitmap.
 TSubsSize subsSizeForBytes(qint64 fileSize);
 
+// Reads the whole strip file; a CD image or its cue sheet is refused naming
+// the disc commands (refuseDiscImage), so that it is never written as a strip.
+QByteArray readSubsFile(const QString& fileName);
+
 // Sizes `bitmap` to the whole rows of `data` and fills it, every pixel
 // opaque; returns the strip's size. A failure (the file cannot be read, too
 // many rows, no memory) leaves `bitmap` as it was.

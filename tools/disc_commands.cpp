@@ -1,5 +1,6 @@
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 
 #include "disc_files.h"
 #include "disc_image.h"
@@ -33,10 +34,15 @@ void printDigest(QTextStream& out, const QString& label, const QString& path, co
 int discListCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const DiscImage image(line.arguments()[0]);
     const std::vector<DiscFile> files = readDiscFiles(image);
+    QStringList names;
     qsizetype width = 0;
-    for (const DiscFile& file : files) width = std::max(width, file.path.size());
     for (const DiscFile& file : files) {
-        out << file.path.leftJustified(width) << "  "
+        names << printablePath(file.path);
+        width = std::max(width, names.back().size());
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const DiscFile& file = files[i];
+        out << names[qsizetype(i)].leftJustified(width) << "  "
             << QString::number(file.extent).rightJustified(6) << "  "
             << QString::number(file.size).rightJustified(10);
         if (file.form2) out << "  form 2";
@@ -50,7 +56,7 @@ int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
     const DiscFile file = findDiscFile(image, line.arguments()[1]);
     const QString& outPath = line.arguments()[2];
     extractDiscFile(image, file, outPath);
-    out << "Wrote " << outPath << " (" << file.path << ", "
+    out << "Wrote " << outPath << " (" << printablePath(file.path) << ", "
         << counted(file.size, QStringLiteral("byte"), QStringLiteral("bytes")) << " from "
         << sectorRange(file) << ")\n";
     return 0;
@@ -68,12 +74,13 @@ int discInsertCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     if (info.isFile()) checkFits(file, info.size());
     const QByteArray data = readWholeFile(filePath);
     const DiscInsertResult result = insertDiscFile(image, file, data, outPath);
-    out << "Wrote " << outPath << ": " << file.path << " now "
+    out << "Wrote " << outPath << ": " << printablePath(file.path) << " now "
         << counted(data.size(), QStringLiteral("byte"), QStringLiteral("bytes")) << " (was "
         << file.size << ") in " << sectorRange(file);
     if (image.isRaw()) out << ", EDC/ECC recomputed";
     if (result.recordChanged) out << "; its size in the directory record changed";
     out << "\n";
+    if (!result.sheet.isEmpty()) out << "Wrote " << result.sheet << ", its cue sheet\n";
     return 0;
 }
 
@@ -84,9 +91,15 @@ int discPatchCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const PatchResult result = makeDiscPatch(original, patched, patch);
     out << "Wrote " << patch << " ("
         << counted(result.patchSize, QStringLiteral("byte"), QStringLiteral("bytes"))
-        << ", xdelta3 VCDIFF; applied again, it gives " << patched << ")\n";
-    printDigest(out, QStringLiteral("ORIGINAL"), original, result.original);
-    printDigest(out, QStringLiteral("PATCHED "), patched, result.patched);
+        << ", xdelta3 VCDIFF; applied again, it gives " << result.patchedFile << ")\n";
+    printDigest(out, QStringLiteral("ORIGINAL"), result.originalFile, result.original);
+    printDigest(out, QStringLiteral("PATCHED "), result.patchedFile, result.patched);
+    // A player's patcher may expect the size it had: a difference is no accident to hide.
+    const qint64 grown = result.patched.size - result.original.size;
+    if (grown != 0)
+        out << "The sizes differ: PATCHED is "
+            << counted(std::abs(grown), QStringLiteral("byte"), QStringLiteral("bytes"))
+            << (grown > 0 ? " longer" : " shorter") << " than ORIGINAL\n";
     return 0;
 }
 

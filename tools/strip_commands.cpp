@@ -30,7 +30,7 @@ int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
 int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString& pictureFile = line.arguments()[0];
     const QString& stripFile = line.arguments()[1];
-    const QByteArray strip = readWholeFile(stripFile);
+    const QByteArray strip = readSubsFile(stripFile);
     const TSubsSize size = requireRows(subsSizeForBytes(strip.size()), stripFile);
     TBitmap32 picture;
     picture.LoadFromFile(pictureFile);

@@ -12,6 +12,7 @@
 #include "disc_image.h"
 #include "error.h"
 #include "iso9660_tree.h"
+#include "test_support.h"
 
 namespace {
 
@@ -318,6 +319,14 @@ TEST_F(DiscFilesTest, SheetsFindTheirFirstDataTrack) {
                        "gone.bin", 0},
              SheetCase{"FILE \"mode1.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n",
                        "its cue sheet says Mode 2", 0},
+             // A time past any disc, and seconds or frames out of range.
+             SheetCase{"FILE \"mode1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 "
+                       "9999999999999999:00:00\n",
+                       "\"9999999999999999:00:00\" is no time", 0},
+             SheetCase{"FILE \"mode1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:60:00\n",
+                       "\"00:60:00\" is no time", 0},
+             SheetCase{"FILE \"mode1.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:75\n",
+                       "\"00:00:75\" is no time", 0},
          }) {
         writeBytes(path("disc.cue"), QByteArray(c.text));
         if (c.error) {
@@ -328,6 +337,115 @@ TEST_F(DiscFilesTest, SheetsFindTheirFirstDataTrack) {
         EXPECT_EQ(image.mode(), c.mode) << c.text;
         EXPECT_EQ(grave::readDiscFiles(image).size(), testDiscFiles().size());
     }
+}
+
+// A record that starts 28 bytes before the end of its sector: its length
+// runs past the sector, and its name's length (byte 32) would lie outside it.
+TEST_F(DiscFilesTest, RecordRunningPastItsSectorIsNamedPlainly) {
+    const DiscImage image(
+        grave::test::dataPath(QStringLiteral("fuzz_regressions/disc_image/record-at-2020.iso")));
+    expectError([&] { grave::readDiscFiles(image); },
+                {QStringLiteral("The root folder has a broken record in sector 18 at byte 2020")});
+}
+
+TEST_F(DiscFilesTest, ControlCharactersInNamesArePrintedEscaped) {
+    EXPECT_EQ(grave::printablePath(QStringLiteral("A\x1B[31mB.DAT")),
+              QStringLiteral("A\\x1B[31mB.DAT"));
+    EXPECT_EQ(grave::printablePath(QString(QChar(0x9B)) + u'\\' + u'\n'),
+              QStringLiteral("\\x9B\\x5C\\x0A"));
+    EXPECT_EQ(grave::printablePath(QStringLiteral("DATA/SUB/MOVIE01.RGB")),
+              QStringLiteral("DATA/SUB/MOVIE01.RGB"));
+}
+
+TEST_F(DiscFilesTest, DiscImagesAreRecognisedByTheirContent) {
+    const QByteArray cue = readBytes(disc("mode2.cue"));
+    QByteArray archiveLike = patternBytes(2355200, 4);
+    archiveLike[0] = 0;  // the sync's first byte, but not the rest of it
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        grave::DiscImageKind kind;
+    };
+    using Kind = grave::DiscImageKind;
+    for (const Case& c : {
+             Case{"raw track", readBytes(disc("mode2.bin")), Kind::RawSectors},
+             Case{"raw track, its first sector only", readBytes(disc("mode1.bin")).left(2352),
+                  Kind::RawSectors},
+             Case{"cooked image", readBytes(disc("disc.iso")), Kind::IsoVolume},
+             Case{"cooked image, its start", readBytes(disc("disc.iso")).left(16 * 2048 + 7),
+                  Kind::IsoVolume},
+             Case{"sheet", cue, Kind::CueSheet},
+             Case{"sheet with a byte order mark and CR LF",
+                  "\xEF\xBB\xBFREM GENRE Horror\r\nFILE \"a b.bin\" BINARY\r\n  TRACK 01 "
+                  "MODE2/2352\r\n    INDEX 01 00:00:00\r\n",
+                  Kind::CueSheet},
+             Case{"archive-sized pattern", archiveLike, Kind::None},
+             Case{"empty", QByteArray(), Kind::None},
+             Case{"sheet without a track", "FILE \"a.bin\" BINARY\n", Kind::None},
+             Case{"sheet with a NUL", cue + QByteArray(1, '\0'), Kind::None},
+             Case{"text that starts otherwise", "Hello\n" + cue, Kind::None},
+             Case{"CD001 one sector early", QByteArray(15 * 2048 + 1, '\0') + "CD001\x01",
+                  Kind::None},
+         }) {
+        EXPECT_EQ(grave::recogniseDiscImage(c.bytes), c.kind) << c.name;
+    }
+}
+
+// A sheet with an audio track in a file of its own, in another folder.
+class DiscSheetInsertTest : public DiscFilesTest {
+  protected:
+    void SetUp() override {
+        DiscFilesTest::SetUp();
+        QDir(dir.path()).mkpath(QStringLiteral("audio"));
+        QDir(dir.path()).mkpath(QStringLiteral("out"));
+        QFile::copy(disc("mode2.bin"), path("Track 01.bin"));
+        writeBytes(path("audio/Track 02.bin"), QByteArray(2352 * 4, '\0'));
+        writeBytes(path("game.cue"), sheet);
+    }
+    static inline const QByteArray sheet =
+        "REM made by hand\r\nFILE \"Track 01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 "
+        "00:00:00\r\nFILE \"audio/Track 02.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 "
+        "00:00:00\r\n";
+};
+
+TEST_F(DiscSheetInsertTest, InsertWritesTheSheetOfTheNewImage) {
+    const DiscImage image(path("game.cue"));
+    const DiscFile zerad = grave::findDiscFile(image, QStringLiteral("ZERAD.PIX"));
+    const QByteArray data = patternBytes(4000, 9);
+    const grave::DiscInsertResult result =
+        grave::insertDiscFile(image, zerad, data, path("out/new.bin"));
+    EXPECT_EQ(result.sheet, path("out/new.cue"));
+    // Line for line the same, the data track naming the new image and the
+    // audio track found from the new sheet's folder.
+    EXPECT_EQ(readBytes(path("out/new.cue")),
+              QByteArray("REM made by hand\r\nFILE \"new.bin\" BINARY\r\n  TRACK 01 "
+                         "MODE2/2352\r\n    INDEX 01 00:00:00\r\nFILE \"../audio/Track 02.bin\" "
+                         "BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:00:00\r\n"));
+    const DiscImage copy(path("out/new.cue"));
+    EXPECT_EQ(copy.trackPath(), QDir(path("out")).filePath(QStringLiteral("new.bin")));
+    EXPECT_TRUE(QFile::exists(copy.sheetFiles().value(1)))
+        << copy.sheetFiles().join(' ').toStdString();
+    grave::extractDiscFile(copy, grave::findDiscFile(copy, QStringLiteral("ZERAD.PIX")),
+                           path("back.pix"));
+    EXPECT_EQ(readBytes(path("back.pix")), data);
+    // The input is never changed.
+    EXPECT_EQ(readBytes(path("game.cue")), sheet);
+    EXPECT_EQ(readBytes(path("Track 01.bin")), readBytes(disc("mode2.bin")));
+}
+
+TEST_F(DiscSheetInsertTest, ASheetThatWouldReplaceAnInputWritesNothing) {
+    const DiscImage image(path("game.cue"));
+    const DiscFile zerad = grave::findDiscFile(image, QStringLiteral("ZERAD.PIX"));
+    // game.bin's sheet would be game.cue; new.cue would be the track and its sheet at once.
+    expectError([&] { grave::insertDiscFile(image, zerad, QByteArray(10, 'x'), path("game.bin")); },
+                {QStringLiteral("game.cue"), QStringLiteral("is the image itself")});
+    expectError([&] { grave::insertDiscFile(image, zerad, QByteArray(10, 'x'), path("new.cue")); },
+                {QStringLiteral("name it .bin")});
+    EXPECT_EQ(readBytes(path("game.cue")), sheet);
+    QStringList left = leftInDir();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"Track 01.bin", "audio", "game.cue", "out"}));
+    EXPECT_TRUE(QDir(path("out")).isEmpty());
 }
 
 }  // namespace

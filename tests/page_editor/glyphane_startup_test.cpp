@@ -68,6 +68,48 @@ TEST_F(GlyphaneStartupTest, UnreadableArchiveArgumentIsNamedThenTheDialogAsks) {
     EXPECT_EQ(form->ExitCode, 0);
 }
 
+// The disc image instead of its archive, as an argument and through the
+// dialog: refused naming the disc commands, and never written.
+TEST_F(GlyphaneStartupTest, DiscImageIsRefusedAndNeverWritten) {
+    using grave::test::DiscKind;
+    const QString raw = path(QStringLiteral("GRAVEMOOR.bin"));
+    const QString sheet = path(QStringLiteral("GRAVEMOOR.cue"));
+    const QString cooked = path(QStringLiteral("GRAVEMOOR.iso"));
+    const QByteArray rawBytes = grave::test::discImageBytes(DiscKind::Raw, 2352 * 1100);
+    const QByteArray sheetBytes = grave::test::discImageBytes(DiscKind::Sheet, 0);
+    const QByteArray cookedBytes = grave::test::discImageBytes(DiscKind::Cooked, 2048 * 1200);
+    writeBytes(raw, rawBytes);
+    writeBytes(sheet, sheetBytes);
+    writeBytes(cooked, cookedBytes);
+    dialogs.fileAnswers = {cooked, archivePath};
+    startWith(raw);
+    ASSERT_FALSE(form->Terminated);
+    ASSERT_EQ(errors().size(), 2);
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("\"%1\" is a CD image").arg(raw)))
+        << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[1].contains(QStringLiteral("\"%1\" is a CD image").arg(cooked)))
+        << errors()[1].toStdString();
+    for (const QString& error : errors())
+        EXPECT_TRUE(error.contains(QStringLiteral("gravetool disc extract")))
+            << error.toStdString();
+    EXPECT_EQ(form->Document.PixFileName(), archivePath);
+
+    form.reset();
+    dialogs.messages.clear();
+    dialogs.fileAnswers = {std::nullopt};
+    startWith(sheet);
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("the cue sheet of a CD image")))
+        << errors()[0].toStdString();
+    EXPECT_FALSE(errors()[0].contains(QStringLiteral("too short"))) << errors()[0].toStdString();
+    form.reset();
+    EXPECT_TRUE(readBytes(raw) == rawBytes);
+    EXPECT_TRUE(readBytes(sheet) == sheetBytes);
+    EXPECT_TRUE(readBytes(cooked) == cookedBytes);
+    for (const QString& image : {raw, sheet, cooked})
+        EXPECT_FALSE(QFile::exists(image + QStringLiteral(".backup")));
+}
+
 TEST_F(GlyphaneStartupTest, UnreadableGlyphIsListedWithTheMissingAndStartUpGoesOn) {
     writeBytes(appDir + QStringLiteral("/font/broken.bmp"), "not a picture");
     writeBytes(appDir + QStringLiteral("/font/font.txt"),

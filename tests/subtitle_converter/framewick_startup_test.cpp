@@ -52,6 +52,26 @@ TEST(FramewickStartupTest, UnreadableStripArgumentGetsOpensErrorAndTheSplash) {
     EXPECT_EQ(form.SubsPaintBox->Buffer(), form.Bitmap32List1.Bitmap(0));
 }
 
+TEST(FramewickStartupTest, DiscImageIsRefusedAndNeverBecomesTheStrip) {
+    QTemporaryDir dir;
+    grave::ui::setApplicationTitle(QString::fromLatin1(FramewickTitle));
+    grave::ui::ScriptedDialogs dialogs;
+    const QString image = dir.filePath(QStringLiteral("GRAVEMOOR.bin"));
+    const QByteArray bytes = grave::test::discImageBytes(grave::test::DiscKind::Raw, 2352 * 40);
+    writeBytes(image, bytes);
+
+    TMainForm form(image);
+    const QStringList errors = dialogs.texts(MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("\"%1\" is a CD image").arg(image)) &&
+                errors[0].contains(QStringLiteral("not a subtitle strip")))
+        << errors[0].toStdString();
+    // Import has no strip to write to.
+    EXPECT_TRUE(form.SubsFileName.isEmpty());
+    EXPECT_FALSE(form.Button3->isEnabled());
+    EXPECT_TRUE(grave::test::readBytes(image) == bytes);
+}
+
 TEST(FramewickStartupTest, CommandLineTakesOneStripHelpAndVersion) {
     const auto parse = [](QStringList arguments) {
         return grave::ui::parseCommandLine(framewickProgram(),

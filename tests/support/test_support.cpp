@@ -54,6 +54,26 @@ QByteArray stripBytes(qint64 size) {
     return bytes;
 }
 
+QByteArray discImageBytes(DiscKind kind, qint64 size) {
+    if (kind == DiscKind::Sheet)
+        return QByteArray(
+            "REM GENRE Horror\nFILE \"GRAVEMOOR.bin\" BINARY\n  TRACK 01 MODE2/2352\n"
+            "    INDEX 01 00:00:00\nFILE \"GRAVEMOOR (Track 2).bin\" BINARY\n"
+            "  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    QByteArray bytes = stripBytes(size);
+    if (kind == DiscKind::Cooked) {
+        bytes.replace(16 * 2048, 7,
+                      QByteArray("\x01"
+                                 "CD001"
+                                 "\x01",
+                                 7));
+        return bytes;
+    }
+    static const QByteArray sync("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 12);
+    for (qint64 at = 0; at + 12 <= size; at += 2352) bytes.replace(qsizetype(at), 12, sync);
+    return bytes;
+}
+
 void makeReadOnly(const QString& path) {
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);

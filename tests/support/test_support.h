@@ -30,6 +30,13 @@ TBitmap32 paletteGlyph(int width, int shift);
 // lands in.
 QByteArray stripBytes(qint64 size);
 
+// The three kinds of CD image a page archive or strip might be confused
+// with, as files of `size` bytes (the sheet is as long as it is): raw
+// sectors (the sync pattern starting every 2352 bytes), a cooked ISO 9660
+// volume (its primary volume descriptor at byte 32,768), and a cue sheet.
+enum class DiscKind { Raw, Cooked, Sheet };
+QByteArray discImageBytes(DiscKind kind, qint64 size);
+
 // Clears the owner's (and everybody's) write permission, as a user making a
 // file read-only would.
 void makeReadOnly(const QString& path);

@@ -9,6 +9,7 @@
 #include "disc_fixture.h"
 #include "disc_patch.h"
 #include "error.h"
+#include "test_support.h"
 #include "tool_runner.h"
 
 namespace {
@@ -189,8 +190,10 @@ TEST_F(DiscCommandsTest, PatchIsARealDeltaThatXdeltaApplies) {
 }
 
 TEST_F(DiscCommandsTest, PatchRefusalsWriteNothing) {
-    writeBytes(path("a.bin"), patternBytes(50000, 1));
-    writeBytes(path("b.bin"), patternBytes(50000, 2));
+    // Two images that differ in one byte of a file's sector.
+    const QByteArray image = readBytes(disc("mode2.bin"));
+    writeBytes(path("a.bin"), image);
+    writeBytes(path("b.bin"), QByteArray(image).replace(30 * 2352 + 100, 1, "!"));
     const QByteArray a = readBytes(path("a.bin"));
     RunResult r = runTool({"disc", "patch", path("a.bin"), path("b.bin"), path("a.bin")});
     EXPECT_EQ(r.code, 1);
@@ -237,6 +240,68 @@ TEST_F(DiscCommandsTest, PatchRefusalsWriteNothing) {
     for (const char* kept : {"a.bin", "b.bin", "fake-xdelta3", "liar-xdelta3"})
         left.removeAll(QString::fromLatin1(kept));
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+TEST_F(DiscCommandsTest, PatchTakesOnlyTwoDifferentImagesOfOneKind) {
+    const QByteArray image = readBytes(disc("mode2.bin"));
+    writeBytes(path("same.bin"), image);
+    writeBytes(path("strip.rgb"), QByteArray(960 * 20, '\x10'));
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{{"disc", "patch", disc("mode2.bin"), path("strip.rgb"), path("p.xdelta")},
+                  "is not a CD image"},
+             Case{{"disc", "patch", path("strip.rgb"), disc("mode2.bin"), path("p.xdelta")},
+                  "is not a CD image"},
+             Case{{"disc", "patch", disc("mode2.bin"), path("same.bin"), path("p.xdelta")},
+                  "nothing to patch"},
+             Case{{"disc", "patch", disc("mode2.cue"), disc("mode2.bin"), path("p.xdelta")},
+                  "nothing to patch"},
+             Case{{"disc", "patch", disc("disc.iso"), disc("mode2.bin"), path("p.xdelta")},
+                  "has 2048-byte sectors"},
+         }) {
+        const RunResult r = runTool(c.args);
+        EXPECT_EQ(r.code, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("p.xdelta")));
+    }
+    // An image with one more sector than its volume needs: made, and said.
+    writeBytes(path("longer.bin"), image + image.right(2352));
+    const RunResult r =
+        runTool({"disc", "patch", disc("mode2.cue"), path("longer.bin"), path("p.xdelta")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("The sizes differ: PATCHED is 2352 bytes longer than "
+                                      "ORIGINAL")))
+        << r.out.toStdString();
+    // A sheet's patch is of its data track's file.
+    EXPECT_TRUE(r.out.contains(QStringLiteral("ORIGINAL ") + disc("mode2.bin")))
+        << r.out.toStdString();
+}
+
+TEST_F(DiscCommandsTest, InsertThroughASheetWritesTheNewSheetToo) {
+    writeBytes(path("edited.pix"), patternBytes(3000, 7));
+    const RunResult r = runTool({"disc", "insert", disc("mode2.cue"), "ZERAD.PIX",
+                                 path("edited.pix"), "-o", path("new.bin")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Wrote ") + path("new.cue"))) << r.out.toStdString();
+    EXPECT_EQ(readBytes(path("new.cue")),
+              readBytes(disc("mode2.cue")).replace("mode2.bin", "new.bin"));
+    const RunResult back =
+        runTool({"disc", "extract", path("new.cue"), "ZERAD.PIX", path("back.pix")});
+    ASSERT_EQ(back.code, 0) << back.err.toStdString();
+    EXPECT_EQ(readBytes(path("back.pix")), patternBytes(3000, 7));
+}
+
+TEST_F(DiscCommandsTest, ListShowsControlCharactersEscaped) {
+    const RunResult r =
+        runTool({"disc", "list",
+                 grave::test::dataPath(QStringLiteral("fuzz/disc_image/escape-in-name.iso"))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("A\\x1B[31mB.DAT  "))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QChar(0x1B)));
 }
 
 }  // namespace

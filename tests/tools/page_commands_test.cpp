@@ -232,6 +232,35 @@ TEST_F(PageCommandsTest, RefusesAShortArchiveAndWritesNothing) {
     EXPECT_TRUE(readBytes(tim) == timBytes);
 }
 
+// GRAVEMOOR.bin is as long as an archive or longer: without the check a
+// page import wrote its pixels over the volume descriptor.
+TEST_F(PageCommandsTest, DiscImagesAreRefusedNamingTheDiscCommandsAndLeftAlone) {
+    using grave::test::DiscKind;
+    const QString tim = path(QStringLiteral("page.tim"));
+    writeBytes(tim, encodeTim(PageArchive::FromBytes(original), 3));
+    for (const DiscKind kind : {DiscKind::Raw, DiscKind::Cooked, DiscKind::Sheet}) {
+        const QString image = path(kind == DiscKind::Sheet ? QStringLiteral("GRAVEMOOR.cue")
+                                                           : QStringLiteral("GRAVEMOOR.bin"));
+        const QByteArray bytes = grave::test::discImageBytes(kind, 2352 * 1100);
+        writeBytes(image, bytes);
+        for (const QStringList& args :
+             {QStringList{"page", "import", image, "0", tim},
+              QStringList{"page", "export", image, "0", path(QStringLiteral("out.tim"))},
+              QStringList{"page", "export", image, "--all", path(QStringLiteral("all"))}}) {
+            const RunResult r = runTool(args);
+            EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("\"%1\" is ").arg(image)) &&
+                        r.err.contains(QStringLiteral("not a page archive")) &&
+                        r.err.contains(QStringLiteral("gravetool disc extract")))
+                << r.err.toStdString();
+        }
+        EXPECT_TRUE(readBytes(image) == bytes);
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.tim"))));
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("all"))));
+        EXPECT_FALSE(QFile::exists(image + QStringLiteral(".backup")));
+    }
+}
+
 TEST_F(PageCommandsTest, ReadOnlyArchiveIsNotReplaced) {
     ASSERT_EQ(runTool({"page", "export", archivePath, "4", path("p.tim")}).code, 0);
     grave::test::makeReadOnly(archivePath);

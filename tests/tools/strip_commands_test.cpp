@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "bitmap32.h"
+#include "error.h"
 #include "gravetool_commands.h"
 #include "subtitle_strip.h"
 #include "test_support.h"
@@ -115,6 +116,37 @@ TEST_F(StripCommandsTest, ReadOnlyStripIsRefusedAndUntouched) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot create file"))) << r.err.toStdString();
     EXPECT_EQ(readBytes(path("LOCKED.RGB")), bytes);
+}
+
+TEST_F(StripCommandsTest, DiscImagesAreRefusedAndLeftAlone) {
+    using grave::test::DiscKind;
+    for (const DiscKind kind : {DiscKind::Raw, DiscKind::Cooked, DiscKind::Sheet}) {
+        const QByteArray bytes = grave::test::discImageBytes(kind, 2352 * 20);
+        // Whole rows, so that a picture of the strip's size would fit it.
+        writeBytes(path("GRAVEMOOR.bin"), bytes);
+        TBitmap32 picture;
+        picture.SetSize(320, qint32(bytes.size() / 960));
+        picture.SaveToFile(path("pic.bmp"));
+        for (const QStringList& args :
+             {QStringList{"strip", "import", path("pic.bmp"), path("GRAVEMOOR.bin")},
+              QStringList{"strip", "export", path("GRAVEMOOR.bin"), path("out.bmp")}}) {
+            const RunResult r = runTool(args);
+            EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("not a subtitle strip")) &&
+                        r.err.contains(QStringLiteral("gravetool disc extract")))
+                << r.err.toStdString();
+        }
+        EXPECT_TRUE(readBytes(path("GRAVEMOOR.bin")) == bytes);
+        EXPECT_FALSE(QFile::exists(path("out.bmp")));
+        // The rewrite Framewick's import goes through.
+        EXPECT_THROW(grave::rewriteSubsFile(picture, path("GRAVEMOOR.bin")), grave::Error);
+        EXPECT_TRUE(readBytes(path("GRAVEMOOR.bin")) == bytes);
+    }
+    // A strip whose first bytes look like text is still a strip.
+    const QByteArray textLike = QByteArray("FILE \"x.bin\" BINARY\n").leftJustified(960 * 2, ' ');
+    writeBytes(path("TEXT.RGB"), textLike);
+    const RunResult r = runTool({"strip", "export", path("TEXT.RGB"), path("text.bmp")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
 }
 
 TEST_F(StripCommandsTest, MissingFilesFailWithTheirPath) {
