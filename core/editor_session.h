@@ -30,6 +30,9 @@ struct FontOutcome {
 struct TextFileOutcome {
     enum class Result {
         Kept,         // this editor alone writes text.txt
+        // As Kept, but text.txt is read-only for now: say `message` once;
+        // the texts are written once it can be written.
+        KeptReadOnly,
         NotWritable,  // the folder or text.txt is read-only: say so once, write nothing
         InUse,        // another editor keeps its texts there: this one ends
     };
@@ -48,8 +51,12 @@ struct CloseOutcome {
     enum class Result {
         Written,         // text.txt holds every page: close
         NothingToWrite,  // texts are not kept and none changed: close
-        WriteFailed,     // show `message`, then ask `question`
-        NotKept,         // texts changed and cannot be kept: ask `question`
+        // text.txt could not be written: the texts went to `copy`, which
+        // `message` names; show it and close.
+        WrittenToCopy,
+        // Nor could a copy be written: show `message`, then ask `question`.
+        WriteFailed,
+        NotKept,  // texts changed and cannot be kept: ask `question`
     };
     Result result = Result::Written;
     QString message;
@@ -58,6 +65,8 @@ struct CloseOutcome {
     // What the merge with another program's changes of text.txt has to say
     // (conflicts); shown unless a signal closes the window.
     QString notice;
+    // WrittenToCopy: the copy's path.
+    QString copy;
 };
 
 // The page editor's start-up and close, without a window: the font, the
@@ -99,11 +108,18 @@ class EditorSession {
     // page changes and at close, unless it is kept as it is.
     bool KeepsTexts() const { return keeps_; }
     // Writes every page text to text.txt when texts are kept, merging what
-    // another program changed there first; throws grave::Error when that
-    // fails.
-    TextFileMerge WriteTextFile(const QDateTime& now = QDateTime::currentDateTime());
+    // another program changed there first (`emptied`: what to do with a
+    // file that would empty pages); throws grave::Error when that fails.
+    TextFileMerge WriteTextFile(const QDateTime& now = QDateTime::currentDateTime(),
+                                EmptiedPages emptied = EmptiedPages::Keep);
 
-    // Stores `memoLines` as the current page's text, then writes text.txt.
+    // Stores the text box (its screen lines and its paragraphs, as
+    // PageTextFile::StoreBox) as the current page's text, then writes
+    // text.txt. Texts that cannot be written there go to a copy
+    // (keepUnsavedTexts) rather than being lost.
+    CloseOutcome Close(const QStringList& memoLines, const QStringList& memoParagraphs,
+                       const QDateTime& now = QDateTime::currentDateTime());
+    // A box that wraps nothing: its lines are its paragraphs.
     CloseOutcome Close(const QStringList& memoLines,
                        const QDateTime& now = QDateTime::currentDateTime());
     // Gives up the claim on text.txt once the window has closed; a later

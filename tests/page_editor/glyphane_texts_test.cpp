@@ -118,7 +118,7 @@ TEST_F(GlyphaneTextsTest, LineAddedByAnotherProgramIsNoticedAndKeptThroughClose)
     PageTexts texts;
     texts[4] = QStringList{QStringLiteral("five")};
     startWith(texts);
-    EXPECT_TRUE(form->TextFileWatcher->files().contains(textTxt()));
+    EXPECT_TRUE(form->TextSync->Watcher()->files().contains(textTxt()));
     type(QStringLiteral("AB"));
     // Written by rename, as a careful program writes: a new file in its place.
     texts[4] << QStringLiteral("added elsewhere");
@@ -128,7 +128,7 @@ TEST_F(GlyphaneTextsTest, LineAddedByAnotherProgramIsNoticedAndKeptThroughClose)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(form->Document.PageText(4), texts[4]);
     // The watch follows the new file.
-    EXPECT_TRUE(form->TextFileWatcher->files().contains(textTxt()));
+    EXPECT_TRUE(form->TextSync->Watcher()->files().contains(textTxt()));
     goTo(1);
     form->close();
     texts[0] = QStringList{QStringLiteral("AB")};
@@ -166,14 +166,14 @@ TEST_F(GlyphaneTextsTest, TypedTextIsSavedOnceTypingHasStopped) {
     startWith(expected);
     const QByteArray empty = encodeTextFile(expected);
     type(QStringLiteral("AB"));
-    EXPECT_TRUE(form->SaveTimer->isActive());
-    EXPECT_EQ(form->SaveTimer->interval(), 2000);
+    EXPECT_TRUE(form->TextSync->SaveTimer()->isActive());
+    EXPECT_EQ(form->TextSync->SaveTimer()->interval(), 2000);
     EXPECT_TRUE(form->Document.Texts().SavePending());
 
     // Early: nothing is written and the timer waits for the rest.
     form->SaveTypedText();
     EXPECT_EQ(readBytes(textTxt()), empty);
-    EXPECT_TRUE(form->SaveTimer->isActive());
+    EXPECT_TRUE(form->TextSync->SaveTimer()->isActive());
 
     // Due: the box is stored and text.txt written.
     form->Document.Texts().Typed(QDateTime::currentMSecsSinceEpoch() - PageTextFile::kSaveDelayMs);
