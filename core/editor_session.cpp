@@ -51,8 +51,9 @@ FontOutcome EditorSession::LoadFont() {
         document_.SetFont(loadEditorFont(appDir_, outcome.problems));
     } catch (const FontTableMissing& e) {
         outcome.result = FontOutcome::Result::TableMissing;
-        outcome.message = e.message() + QStringLiteral("\nIt was looked for in the folder \"%1\".")
-                                            .arg(nativePath(QFileInfo(e.tablePath()).absolutePath()));
+        outcome.message =
+            e.message() + QStringLiteral("\nIt was looked for in the folder \"%1\".")
+                              .arg(nativePath(QFileInfo(e.tablePath()).absolutePath()));
         return outcome;
     }
     outcome.message = outcome.problems.join(QLatin1Char('\n'));
@@ -159,10 +160,11 @@ CloseOutcome EditorSession::Close(const QStringList& memoLines, const QStringLis
     if (!texts.Unsaved()) return {Result::NothingToWrite, {}, {}, notice, {}};
     // The texts are written somewhere the user can find them rather than lost.
     const QString reason =
-        !why.isEmpty() ? QStringLiteral("The page texts could not be written to text.txt: ") +
-                             sentenceOf(why)
-        : keeps_ ? QStringLiteral("text.txt could not be read and is kept as it is, so the page "
-                                  "texts were not written to it.")
+        !why.isEmpty()
+            ? QStringLiteral("The page texts could not be written to text.txt: ") + sentenceOf(why)
+        : keeps_ ? QStringLiteral(
+                       "text.txt could not be read and is kept as it is, so the page "
+                       "texts were not written to it.")
                  : QStringLiteral("The page texts cannot be kept in the folder \"%1\".")
                        .arg(nativePath(appDir_));
     try {
@@ -176,10 +178,11 @@ CloseOutcome EditorSession::Close(const QStringList& memoLines, const QStringLis
                 notice,
                 copy};
     } catch (const Error& e) {
-        const QString lost =
-            reason + QStringLiteral(" Nor could they be written to a copy: ") + sentenceOf(e.message());
+        const QString lost = reason + QStringLiteral(" Nor could they be written to a copy: ") +
+                             sentenceOf(e.message());
         if (!why.isEmpty())
-            return {Result::WriteFailed, lost,
+            return {Result::WriteFailed,
+                    lost,
                     QStringLiteral("The page texts could not be written to text.txt. Close "
                                    "anyway and lose what was typed since text.txt was last "
                                    "written?"),

@@ -29,7 +29,7 @@ struct FontOutcome {
 // Whether the page texts can be kept in text.txt beside the program.
 struct TextFileOutcome {
     enum class Result {
-        Kept,         // this editor alone writes text.txt
+        Kept,  // this editor alone writes text.txt
         // As Kept, but text.txt is read-only for now: say `message` once;
         // the texts are written once it can be written.
         KeptReadOnly,

@@ -463,11 +463,13 @@ QString keepUnsavedTexts(const QString& textFile, const QByteArray& bytes, const
                 throw Error(QStringLiteral("There is no folder for the user's data"));
             const QString folder = QDir(base).filePath(QStringLiteral("Gravemoor"));
             if (!QDir().mkpath(folder))
-                throw Error(cannotCreateMessage(folder, QStringLiteral("The folder cannot be made")));
+                throw Error(
+                    cannotCreateMessage(folder, QStringLiteral("The folder cannot be made")));
             const QString name = QFileInfo(stem).fileName();
             return writeNewFile(QDir(folder).filePath(name), suffix, bytes);
         } catch (const Error& data) {
-            throw Error(sentenceOf(beside.message()) + QLatin1Char(' ') + sentenceOf(data.message()));
+            throw Error(sentenceOf(beside.message()) + QLatin1Char(' ') +
+                        sentenceOf(data.message()));
         }
     }
 }

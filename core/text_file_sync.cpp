@@ -105,8 +105,9 @@ bool TextFileSync::SaveFailed(const QString& why) {
     failure_ = why.isEmpty() ? QStringLiteral("the file cannot be written") : why;
     texts_.SaveFailed(now());
     Schedule();
-    setStatus(QStringLiteral("The page texts are not saved: %1 It is tried again every few seconds.")
-                  .arg(sentenceOf(failure_)));
+    setStatus(
+        QStringLiteral("The page texts are not saved: %1 It is tried again every few seconds.")
+            .arg(sentenceOf(failure_)));
     return first;
 }
 

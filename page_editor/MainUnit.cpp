@@ -186,8 +186,7 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
     TextSync = new grave::TextFileSync(Document.Texts(), this);
     connect(TextSync, &grave::TextFileSync::SaveDue, this, handle(&TMainForm::SaveTypedText));
-    connect(TextSync, &grave::TextFileSync::FileSettled, this,
-            handle(&TMainForm::TextFileChanged));
+    connect(TextSync, &grave::TextFileSync::FileSettled, this, handle(&TMainForm::TextFileChanged));
     connect(TextSync, &grave::TextFileSync::StatusChanged, this, &TMainForm::showSaveStatus);
 
     // Page writes are undone from anywhere but the text box, where the same
@@ -912,10 +911,9 @@ void TMainForm::ShowOverview() {
 
 int TMainForm::lossCount() const {
     // Unknown words are listed too, but lose nothing in the game.
-    return int(std::count_if(Findings->findings().begin(), Findings->findings().end(),
-                             [](const grave::Finding& f) {
-                                 return f.kind != grave::FindingKind::UnknownWord;
-                             }));
+    return int(std::count_if(
+        Findings->findings().begin(), Findings->findings().end(),
+        [](const grave::Finding& f) { return f.kind != grave::FindingKind::UnknownWord; }));
 }
 
 void TMainForm::followInOverview() {

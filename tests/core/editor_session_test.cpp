@@ -44,8 +44,8 @@ class EditorSessionTest : public ::testing::Test {
         qputenv("XDG_DATA_HOME", oldDataHome);
         // Let QTemporaryDir remove what a test made read-only.
         for (const QString& folder : {appDir, dataHome() + QStringLiteral("/Gravemoor")})
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
+            QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     QString dataHome() const { return dir.filePath(QStringLiteral("data")); }
     QStringList copiesIn(const QString& folder) const {
@@ -301,8 +301,7 @@ TEST_P(FailedCloseTest, TextsGoToACopyTheMessageNames) {
         EXPECT_TRUE(outcome.question.isEmpty());
         EXPECT_TRUE(outcome.message.contains(QDir::toNativeSeparators(outcome.copy)))
             << outcome.message.toStdString();
-        EXPECT_EQ(QFileInfo(outcome.copy).absolutePath(),
-                  c.besideIt ? appDir : dataFolder);
+        EXPECT_EQ(QFileInfo(outcome.copy).absolutePath(), c.besideIt ? appDir : dataFolder);
         EXPECT_EQ(readBytes(outcome.copy), encodeTextFile(document.PageTexts()));
         // Kept: closing again loses nothing.
         EXPECT_EQ(session->Close({QStringLiteral("typed")}).result, Closing::NothingToWrite);

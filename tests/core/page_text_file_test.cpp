@@ -4,13 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "error.h"
 #include "file_io.h"
@@ -463,8 +463,8 @@ TEST_F(PageTextFileTest, FileThatWouldEmptyPagesIsNotTakenWithoutAsking) {
         openWith(held);
         writeBytes(path, c.disk);
         const TextFileMerge merge = file.Merge(when, c.rule);
-        EXPECT_EQ(merge.emptied, (c.rule == EmptiedPages::Take ? std::vector<int>{}
-                                                               : std::vector<int>{0, 3, 7}));
+        EXPECT_EQ(merge.emptied,
+                  (c.rule == EmptiedPages::Take ? std::vector<int>{} : std::vector<int>{0, 3, 7}));
         if (c.rule == EmptiedPages::Ask) {
             EXPECT_TRUE(merge.question.contains(QStringLiteral("now holds no page text at all")))
                 << merge.question.toStdString();
@@ -516,9 +516,9 @@ TEST_F(PageTextFileTest, BoxThatOnlyWrapsAPageLeavesItUnchanged) {
     openWith(texts);
     // Shown wrapped, not edited: the page keeps its text, so the file's
     // change of it is taken.
-    file.StoreBox(2, {QStringLiteral("a line the "), QStringLiteral("box wraps"),
-                      QStringLiteral("short")},
-                  texts[2]);
+    file.StoreBox(
+        2, {QStringLiteral("a line the "), QStringLiteral("box wraps"), QStringLiteral("short")},
+        texts[2]);
     EXPECT_EQ(file.Text(2), texts[2]);
     EXPECT_FALSE(file.Unsaved());
     PageTexts theirs = texts;
@@ -657,8 +657,9 @@ TEST(TextFileSyncTest, FailedSaveIsToldOnceAndItsEndToo) {
     EXPECT_FALSE(sync.SaveFailed(QStringLiteral("text.txt is read-only")));
     EXPECT_TRUE(sync.Failing());
     ASSERT_EQ(statuses.size(), 1);
-    EXPECT_TRUE(statuses[0].startsWith(QStringLiteral("The page texts are not saved: text.txt is "
-                                                      "read-only.")))
+    EXPECT_TRUE(
+        statuses[0].startsWith(QStringLiteral("The page texts are not saved: text.txt is "
+                                              "read-only.")))
         << statuses[0].toStdString();
     // Retried without typing.
     EXPECT_TRUE(sync.SaveTimer()->isActive());

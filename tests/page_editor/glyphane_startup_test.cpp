@@ -137,8 +137,8 @@ TEST_F(GlyphaneStartupTest, ReadOnlyFolderIsSaidOnceAndPageChangesWriteNothing) 
     const QString data = dir.filePath(QStringLiteral("data/Gravemoor"));
     const QStringList copies = QDir(data).entryList({QStringLiteral("text.unsaved-*.txt")});
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(dialogs.messages.back().text.contains(
-        QDir::toNativeSeparators(data + u'/' + copies[0])))
+    EXPECT_TRUE(
+        dialogs.messages.back().text.contains(QDir::toNativeSeparators(data + u'/' + copies[0])))
         << dialogs.messages.back().text.toStdString();
     PageTexts expected;
     expected[0] = QStringList{QStringLiteral("AB")};

@@ -426,7 +426,8 @@ TEST_F(GlyphaneTextsTest, FailedSaveIsToldOnceThenOnTheStatusLine) {
 
     QFile::setPermissions(textTxt(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     due();
-    EXPECT_EQ(form->StatusLine->text(), QStringLiteral("The page texts are saved again in text.txt."));
+    EXPECT_EQ(form->StatusLine->text(),
+              QStringLiteral("The page texts are saved again in text.txt."));
     PageTexts expected = texts;
     expected[0] = QStringList{QStringLiteral("AB")};
     expected[3] = QStringList{QStringLiteral("BA")};
