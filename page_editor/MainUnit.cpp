@@ -277,7 +277,10 @@ void TMainForm::watchTextFile() {
 }
 
 void TMainForm::showSaveStatus(const QString& text) {
-    StatusLine->setText(text);
+    // The reason names the file and may not fit: the whole text is the tip.
+    StatusLine->setToolTip(text);
+    StatusLine->setText(
+        StatusLine->fontMetrics().elidedText(text, Qt::ElideMiddle, StatusLine->width()));
 }
 
 void TMainForm::loadFont() {
