@@ -91,6 +91,10 @@ void TextFileSync::Schedule() {
     saveTimer_->start(int(std::max<qint64>(0, texts_.SaveDueAt() - now())));
 }
 
+void TextFileSync::Postpone() {
+    if (texts_.SavePending()) saveTimer_->start(int(PageTextFile::kSaveDelayMs));
+}
+
 void TextFileSync::saveTimeout() {
     if (!texts_.SavePending()) return;
     if (!texts_.SaveDue(now())) {

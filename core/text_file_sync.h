@@ -63,6 +63,9 @@ class TextFileSync : public QObject {
     void Typed();
     // Runs the save timer to the pending save's due time; SaveDue once due.
     void Schedule();
+    // A due save that cannot run now (a question is open) waits a save
+    // delay, rather than coming back at once.
+    void Postpone();
 
     // A save failed for `why`. True the first time of a run of failures:
     // the caller shows that one; later ones only change StatusText.

@@ -672,7 +672,11 @@ QString TMainForm::loadTexts(grave::TextsToLoad load) {
 void TMainForm::SaveTypedText() {
     grave::PageTextFile& texts = Document.Texts();
     if (!texts.SavePending()) return;
-    if (syncingTexts_ || !texts.SaveDue(QDateTime::currentMSecsSinceEpoch())) {
+    if (syncingTexts_) {
+        TextSync->Postpone();
+        return;
+    }
+    if (!texts.SaveDue(QDateTime::currentMSecsSinceEpoch())) {
         TextSync->Schedule();
         return;
     }

@@ -685,6 +685,9 @@ TEST(TextFileSyncTest, TypingRunsTheSaveTimerToItsBound) {
     while (due == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(due, 1);
+    // A save that cannot run now (a question is open) waits a save delay.
+    sync.Postpone();
+    EXPECT_EQ(sync.SaveTimer()->interval(), int(PageTextFile::kSaveDelayMs));
 }
 
 }  // namespace

@@ -365,7 +365,7 @@ TEST_F(GlyphaneTextsTest, FileRewrittenInPlaceIsReadOnceItHasSettled) {
     QFile file(textTxt());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.flush();
-    QTest::qWait(700);
+    QTest::qWait(400);
     PageTexts theirs = texts;
     theirs[4] = QStringList{QStringLiteral("five, changed")};
     file.write(encodeTextFile(theirs));
