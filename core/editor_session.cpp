@@ -11,13 +11,10 @@
 #include "error.h"
 #include "file_io.h"
 #include "last_page_file.h"
+#include "native_path.h"
 
 namespace grave {
 namespace {
-
-QString native(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
 
 // Why writeFileSafely would refuse `path` before writing, or empty. The
 // owner's write bit stands for read-only even for root; a read-only mount
@@ -55,8 +52,9 @@ FontOutcome EditorSession::LoadFont() {
         document_.SetFont(loadEditorFont(appDir_, outcome.problems));
     } catch (const FontTableMissing& e) {
         outcome.result = FontOutcome::Result::TableMissing;
-        outcome.message = e.message() + QStringLiteral("\nIt was looked for in the folder \"%1\".")
-                                            .arg(native(QFileInfo(e.tablePath()).absolutePath()));
+        outcome.message =
+            e.message() + QStringLiteral("\nIt was looked for in the folder \"%1\".")
+                              .arg(nativePath(QFileInfo(e.tablePath()).absolutePath()));
         return outcome;
     }
     outcome.message = outcome.problems.join(QLatin1Char('\n'));
@@ -73,10 +71,14 @@ TextFileOutcome EditorSession::ClaimTextFile() {
                 QStringLiteral("\n\nThe page texts will not be kept in the folder \"%1\": text.txt "
                                "is not written at page changes or at close. Use Save Text to "
                                "keep them in a file of your choice.")
-                    .arg(native(appDir_))};
+                    .arg(nativePath(appDir_))};
     };
     const QString reason = whyNotWritable(TextFileName());
-    if (!reason.isEmpty()) return notKept(reason);
+    // A read-only text.txt in a folder that can be written is still this
+    // editor's: its texts go there once the file can be written again.
+    const bool fileOnly = !reason.isEmpty() && QFileInfo(TextFileName()).isFile() &&
+                          whyNotWritable(LockFileName()).isEmpty();
+    if (!reason.isEmpty() && !fileOnly) return notKept(reason);
 
     auto lock = std::make_unique<QLockFile>(LockFileName());
     // Held for as long as the editor runs: only a lock whose process is
@@ -96,12 +98,18 @@ TextFileOutcome EditorSession::ClaimTextFile() {
                                "(process %2 on %3). Only one may run on a program folder, as "
                                "each writes text.txt at every page change: use that one, or "
                                "close it first.")
-                    .arg(native(TextFileName()))
+                    .arg(nativePath(TextFileName()))
                     .arg(pid)
                     .arg(host.isEmpty() ? QStringLiteral("this computer") : host)};
     }
     lock_ = std::move(lock);
     keeps_ = true;
+    if (fileOnly)
+        return {Result::KeptReadOnly,
+                sentenceOf(reason) +
+                    QStringLiteral("\n\nThe page texts stay in this window and are written to "
+                                   "text.txt as soon as it can be written; should it still be "
+                                   "read-only at close, they are written to a copy beside it.")};
     return {Result::Kept, {}};
 }
 
@@ -118,20 +126,26 @@ TextsOutcome EditorSession::LoadTexts(const QDateTime& now) {
     return document_.Texts().Open(TextFileName(), keeps_, now);
 }
 
-TextFileMerge EditorSession::WriteTextFile(const QDateTime& now) {
+TextFileMerge EditorSession::WriteTextFile(const QDateTime& now, EmptiedPages emptied) {
     if (!keeps_) return {};
-    return document_.Texts().Save(now);
+    return document_.Texts().Save(now, emptied);
 }
 
 PageChangeOutcome EditorSession::ChangePage(int page, const QStringList& memoLines,
                                             const QDateTime& now) {
+    return ChangePage(page, memoLines, memoLines, [this, now] { return WriteTextFile(now); });
+}
+
+PageChangeOutcome EditorSession::ChangePage(int page, const QStringList& memoLines,
+                                            const QStringList& memoParagraphs,
+                                            const std::function<TextFileMerge()>& writeTexts) {
     document_.PageText(page);  // checks the number before anything changes
     PageChangeOutcome outcome;
     outcome.page = page;
     // The texts are on disk before the page changes; if they cannot be
     // written, the editor stays on the page being left.
-    document_.Texts().Store(document_.CurrentPage(), memoLines);
-    outcome.message = WriteTextFile(now).message;
+    document_.Texts().StoreBox(document_.CurrentPage(), memoLines, memoParagraphs);
+    outcome.message = writeTexts().message;
     // The merge may have given the new page the file's text.
     outcome.lines = document_.PageText(page);
     document_.SetCurrentPage(page);
@@ -157,39 +171,76 @@ void EditorSession::RememberPage() {
 }
 
 CloseOutcome EditorSession::Close(const QStringList& memoLines, const QDateTime& now) {
+    return Close(memoLines, memoLines, now);
+}
+
+CloseOutcome EditorSession::Close(const QStringList& memoLines, const QStringList& memoParagraphs,
+                                  const QDateTime& now) {
     using Result = CloseOutcome::Result;
-    if (released_) return {Result::NothingToWrite, {}, {}, {}};
+    if (released_) return {Result::NothingToWrite, {}, {}, {}, {}};
     PageTextFile& texts = document_.Texts();
     // What was typed since the last save goes into this one.
-    texts.Store(document_.CurrentPage(), memoLines);
+    texts.StoreBox(document_.CurrentPage(), memoLines, memoParagraphs);
     QString notice;
+    QString why;
     if (keeps_) {
         try {
-            notice = WriteTextFile(now).message;
+            // Nobody is asked at close: pages the file would empty keep
+            // their text, and the notice says so.
+            const TextFileMerge merge = WriteTextFile(now, EmptiedPages::Keep);
+            notice = merge.message;
+            if (!merge.keptNote.isEmpty())
+                notice += (notice.isEmpty() ? QString() : QStringLiteral("\n\n")) + merge.keptNote;
         } catch (const Error& e) {
+            why = e.message();
+        }
+        if (why.isEmpty() && texts.Writes()) return {Result::Written, {}, {}, notice, {}};
+    }
+    // Nothing lost: the texts are all in some file already (a copy included).
+    if (!texts.Unsaved()) return {Result::NothingToWrite, {}, {}, notice, {}};
+    // The texts are written somewhere the user can find them rather than lost.
+    const QString reason =
+        !why.isEmpty()
+            ? QStringLiteral("The page texts could not be written to text.txt: ") + sentenceOf(why)
+        : keeps_ ? QStringLiteral(
+                       "text.txt could not be read and is kept as it is, so the page "
+                       "texts were not written to it.")
+                 : QStringLiteral("The page texts cannot be kept in the folder \"%1\".")
+                       .arg(nativePath(appDir_));
+    try {
+        const QString copy = keepUnsavedTexts(TextFileName(), encodeTextFile(texts.Texts()), now);
+        texts.MarkSaved();
+        return {Result::WrittenToCopy,
+                reason + QStringLiteral(" They were written to \"%1\" instead: load that file "
+                                        "with Load Text to go on with them.")
+                             .arg(nativePath(copy)),
+                {},
+                notice,
+                copy};
+    } catch (const Error& e) {
+        const QString lost = reason + QStringLiteral(" Nor could they be written to a copy: ") +
+                             sentenceOf(e.message());
+        if (!why.isEmpty())
             return {Result::WriteFailed,
-                    e.message(),
+                    lost,
                     QStringLiteral("The page texts could not be written to text.txt. Close "
                                    "anyway and lose what was typed since text.txt was last "
                                    "written?"),
+                    {},
                     {}};
-        }
-        if (texts.Writes()) return {Result::Written, {}, {}, notice};
-    }
-    if (!texts.Unsaved()) return {Result::NothingToWrite, {}, {}, notice};
-    if (keeps_)
         return {Result::NotKept,
-                {},
-                QStringLiteral("text.txt could not be read and is kept as it is, so the page "
-                               "texts were not written to it. Close without writing them and "
-                               "lose what was typed and not saved with Save Text?"),
-                notice};
-    return {Result::NotKept,
-            {},
-            QStringLiteral("The page texts cannot be kept in the folder \"%1\". Close anyway "
-                           "and lose what was typed and not saved with Save Text?")
-                .arg(native(appDir_)),
-            {}};
+                lost,
+                keeps_ ? QStringLiteral("text.txt could not be read and is kept as it is, so the "
+                                        "page texts were not written to it. Close without writing "
+                                        "them and lose what was typed and not saved with Save "
+                                        "Text?")
+                       : QStringLiteral("The page texts cannot be kept in the folder \"%1\". "
+                                        "Close anyway and lose what was typed and not saved with "
+                                        "Save Text?")
+                             .arg(nativePath(appDir_)),
+                notice,
+                {}};
+    }
 }
 
 void EditorSession::Release() {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "page_document.h"
@@ -29,7 +30,10 @@ struct FontOutcome {
 // Whether the page texts can be kept in text.txt beside the program.
 struct TextFileOutcome {
     enum class Result {
-        Kept,         // this editor alone writes text.txt
+        Kept,  // this editor alone writes text.txt
+        // As Kept, but text.txt is read-only for now: say `message` once;
+        // the texts are written once it can be written.
+        KeptReadOnly,
         NotWritable,  // the folder or text.txt is read-only: say so once, write nothing
         InUse,        // another editor keeps its texts there: this one ends
     };
@@ -48,8 +52,12 @@ struct CloseOutcome {
     enum class Result {
         Written,         // text.txt holds every page: close
         NothingToWrite,  // texts are not kept and none changed: close
-        WriteFailed,     // show `message`, then ask `question`
-        NotKept,         // texts changed and cannot be kept: ask `question`
+        // text.txt could not be written: the texts went to `copy`, which
+        // `message` names; show it and close.
+        WrittenToCopy,
+        // Nor could a copy be written: show `message`, then ask `question`.
+        WriteFailed,
+        NotKept,  // texts changed and cannot be kept: ask `question`
     };
     Result result = Result::Written;
     QString message;
@@ -58,6 +66,8 @@ struct CloseOutcome {
     // What the merge with another program's changes of text.txt has to say
     // (conflicts); shown unless a signal closes the window.
     QString notice;
+    // WrittenToCopy: the copy's path.
+    QString copy;
 };
 
 // A page change that happened: the window shows `lines` in its text box,
@@ -111,9 +121,10 @@ class EditorSession {
     // page changes and at close, unless it is kept as it is.
     bool KeepsTexts() const { return keeps_; }
     // Writes every page text to text.txt when texts are kept, merging what
-    // another program changed there first; throws grave::Error when that
-    // fails.
-    TextFileMerge WriteTextFile(const QDateTime& now = QDateTime::currentDateTime());
+    // another program changed there first (`emptied`: what to do with a
+    // file that would empty pages); throws grave::Error when that fails.
+    TextFileMerge WriteTextFile(const QDateTime& now = QDateTime::currentDateTime(),
+                                EmptiedPages emptied = EmptiedPages::Keep);
 
     // The page change: stores `memoLines` as the current page's text and
     // writes text.txt, and only then makes `page` the current page, with its
@@ -122,6 +133,12 @@ class EditorSession {
     // text.txt cannot be written (the text is stored, the page stays).
     PageChangeOutcome ChangePage(int page, const QStringList& memoLines,
                                  const QDateTime& now = QDateTime::currentDateTime());
+    // The same with the box's paragraphs (PageTextFile::StoreBox) and the
+    // write of text.txt made by `writeTexts`, through which the window asks
+    // its questions and decides whether a failed write stops the change.
+    PageChangeOutcome ChangePage(int page, const QStringList& memoLines,
+                                 const QStringList& memoParagraphs,
+                                 const std::function<TextFileMerge()>& writeTexts);
     // Start-up's page: the one this archive was on when an editor last
     // closed on it (RememberPage), else the first, made current and
     // decoded. Nothing has been stored from a text box yet, so nothing is
@@ -131,7 +148,13 @@ class EditorSession {
     // convenience: a failure is passed over, and the next start is on page 1.
     void RememberPage();
 
-    // Stores `memoLines` as the current page's text, then writes text.txt.
+    // Stores the text box (its screen lines and its paragraphs, as
+    // PageTextFile::StoreBox) as the current page's text, then writes
+    // text.txt. Texts that cannot be written there go to a copy
+    // (keepUnsavedTexts) rather than being lost.
+    CloseOutcome Close(const QStringList& memoLines, const QStringList& memoParagraphs,
+                       const QDateTime& now = QDateTime::currentDateTime());
+    // A box that wraps nothing: its lines are its paragraphs.
     CloseOutcome Close(const QStringList& memoLines,
                        const QDateTime& now = QDateTime::currentDateTime());
     // Gives up the claim on text.txt once the window has closed; a later

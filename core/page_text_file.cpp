@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -13,13 +14,12 @@
 #include "error.h"
 #include "file_io.h"
 #include "file_lock.h"
+#include "native_path.h"
+#include "page_check.h"
+#include "page_text_scan.h"
 
 namespace grave {
 namespace {
-
-QString native(const QString& path) {
-    return QDir::toNativeSeparators(path);
-}
 
 QString stamp(const QDateTime& now) {
     return now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -111,6 +111,11 @@ void PageTextFile::Store(int page, QStringList lines) {
     texts_[std::size_t(page)] = std::move(lines);
 }
 
+void PageTextFile::StoreBox(int page, const QStringList& lines, const QStringList& paragraphs) {
+    if (paragraphs == Text(page)) return;
+    Store(page, lines);
+}
+
 QString PageTextFile::BackupFolder() const {
     return fileName_ + QStringLiteral(".backup");
 }
@@ -143,7 +148,7 @@ TextsOutcome PageTextFile::Open(const QString& fileName, bool write, const QDate
             outcome.message += QStringLiteral(
                                    " The file was copied to \"%1\"; %2 will be written anew "
                                    "as you type, at the next page change and at close")
-                                   .arg(native(outcome.keptAs), QFileInfo(fileName).fileName());
+                                   .arg(nativePath(outcome.keptAs), QFileInfo(fileName).fileName());
         } catch (const Error& copyError) {
             mode_ = TextFileMode::KeptAsIs;
             outcome.message +=
@@ -159,15 +164,15 @@ TextsOutcome PageTextFile::Open(const QString& fileName, bool write, const QDate
     }
 }
 
-TextFileMerge PageTextFile::Merge(const QDateTime& now) {
-    return sync(false, now);
+TextFileMerge PageTextFile::Merge(const QDateTime& now, EmptiedPages emptied) {
+    return sync(false, now, emptied);
 }
 
-TextFileMerge PageTextFile::Save(const QDateTime& now) {
-    return sync(true, now);
+TextFileMerge PageTextFile::Save(const QDateTime& now, EmptiedPages emptied) {
+    return sync(true, now, emptied);
 }
 
-TextFileMerge PageTextFile::sync(bool save, const QDateTime& now) {
+TextFileMerge PageTextFile::sync(bool save, const QDateTime& now, EmptiedPages emptied) {
     TextFileMerge result;
     // A file that is not ours to write is read at start-up only.
     if (fileName_.isEmpty() || mode_ == TextFileMode::NotWritten) return result;
@@ -222,7 +227,7 @@ TextFileMerge PageTextFile::sync(bool save, const QDateTime& now) {
                 QStringLiteral(
                     "%1 was changed by another program and cannot be read: %2 It is "
                     "kept as \"%3\", and %1 holds the page texts of this window again.")
-                    .arg(shortName, sentenceOf(why), native(result.backup));
+                    .arg(shortName, sentenceOf(why), nativePath(result.backup));
         }
     } else if (changed && read) {
         const PageTexts& file = *read;
@@ -230,11 +235,59 @@ TextFileMerge PageTextFile::sync(bool save, const QDateTime& now) {
             const std::size_t p = std::size_t(page);
             if (file[p] == base_[p]) continue;
             if (texts_[p] == base_[p]) {
-                texts_[p] = file[p];
-                saved_[p] = file[p];
-                result.taken.push_back(page);
+                if (holdsText(texts_[p]) && !holdsText(file[p]))
+                    result.emptied.push_back(page);
+                else
+                    result.taken.push_back(page);
             } else if (texts_[p] != file[p]) {
                 result.conflicts.push_back(page);
+            }
+        }
+        if (!result.emptied.empty()) {
+            if (emptied == EmptiedPages::Ask) {
+                // Nothing is merged until the user has answered.
+                const qsizetype count = qsizetype(result.emptied.size());
+                result.question =
+                    QStringLiteral(
+                        "%1 was changed by another program, and it %2. Taking it would empty "
+                        "%3 that hold%4 text here (%5).\n\nTake the file as it is? No keeps "
+                        "the texts of this window and writes them back to %1.")
+                        .arg(shortName,
+                             std::none_of(file.begin(), file.end(), holdsText)
+                                 ? QStringLiteral("now holds no page text at all")
+                                 : QStringLiteral("no longer holds the text of %1")
+                                       .arg(count == 1 ? QStringLiteral("a page")
+                                                       : QStringLiteral("some pages")),
+                             count == 1 ? QStringLiteral("1 page")
+                                        : QStringLiteral("%1 pages").arg(count),
+                             count == 1 ? QStringLiteral("s") : QString(),
+                             pageList(result.emptied));
+                result.taken.clear();
+                result.conflicts.clear();
+                return result;
+            }
+            if (emptied == EmptiedPages::Take) {
+                result.taken.insert(result.taken.end(), result.emptied.begin(),
+                                    result.emptied.end());
+                std::sort(result.taken.begin(), result.taken.end());
+                result.emptied.clear();
+            }
+        }
+        if (!result.taken.empty()) {
+            // What this window held is kept before anything of it is replaced.
+            try {
+                result.ownBackup = keepTextBackup(BackupFolder(), encodeTextFile(texts_), now);
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("The changes another program made to %1 were not "
+                                           "taken, because the copy of this window's texts could "
+                                           "not be kept: ")
+                                .arg(shortName) +
+                            e.message());
+            }
+            for (int page : result.taken) {
+                const std::size_t p = std::size_t(page);
+                texts_[p] = file[p];
+                saved_[p] = file[p];
             }
         }
         if (!result.conflicts.empty()) {
@@ -248,7 +301,7 @@ TextFileMerge PageTextFile::sync(bool save, const QDateTime& now) {
                     .arg(shortName, pageList(result.conflicts),
                          one ? QStringLiteral("was") : QStringLiteral("were"),
                          one ? QStringLiteral("It keeps") : QStringLiteral("They keep"),
-                         native(result.conflictFile));
+                         nativePath(result.conflictFile));
         }
         base_ = file;
     }
@@ -279,6 +332,19 @@ TextFileMerge PageTextFile::sync(bool save, const QDateTime& now) {
         }
     }
     write(ours);
+    if (!result.emptied.empty())
+        result.keptNote =
+            QStringLiteral(
+                "%1 was changed by another program so that it would have emptied %2. %3 the text "
+                "of this window, written back to %1%4.")
+                .arg(shortName, pageList(result.emptied),
+                     result.emptied.size() == 1 ? QStringLiteral("It keeps")
+                                                : QStringLiteral("They keep"),
+                     result.backup.isEmpty()
+                         ? QString()
+                         : QStringLiteral("; the file as the other program left it is kept as "
+                                          "\"%1\"")
+                               .arg(nativePath(result.backup)));
     return result;
 }
 
@@ -291,7 +357,18 @@ void PageTextFile::write(const QByteArray& bytes) {
     pending_ = false;
 }
 
-void PageTextFile::SaveAs(const QString& fileName) {
+void PageTextFile::SaveAs(const QString& fileName, const QDateTime& now) {
+    // Onto the texts' own file, what another program wrote there is merged
+    // and kept, as at any other save.
+    if (!fileName_.isEmpty() && mode_ != TextFileMode::NotWritten &&
+        QFileInfo(fileName).absoluteFilePath() == QFileInfo(fileName_).absoluteFilePath()) {
+        if (mode_ == TextFileMode::KeptAsIs)
+            throw Error(QStringLiteral("%1 cannot be read and is kept as it is: save the page "
+                                       "texts to another file")
+                            .arg(QFileInfo(fileName_).fileName()));
+        Save(now);
+        return;
+    }
     SaveText(texts_, fileName);
     saved_ = texts_;
 }
@@ -302,9 +379,15 @@ QString PageTextFile::Replace(PageTexts texts, const QDateTime& now) {
         pending_ = false;
         return {};
     }
+    // The texts as held here, with what was typed since the last save, and
+    // the file too when another program has changed it since.
     QString backup;
-    if (QFileInfo(fileName_).isFile())
-        backup = keepTextBackup(BackupFolder(), readWholeFile(fileName_), now);
+    if (QFileInfo(fileName_).isFile()) {
+        const QByteArray disk = readWholeFile(fileName_);
+        if (disk != bytes_) keepTextBackup(BackupFolder(), disk, now);
+    }
+    if (exists_ || std::any_of(texts_.begin(), texts_.end(), holdsText))
+        backup = keepTextBackup(BackupFolder(), encodeTextFile(texts_), now);
     PageTexts before = std::exchange(texts_, std::move(texts));
     try {
         write(encodeTextFile(texts_));
@@ -316,13 +399,30 @@ QString PageTextFile::Replace(PageTexts texts, const QDateTime& now) {
 }
 
 void PageTextFile::Typed(qint64 nowMs) {
+    if (!pending_) firstUnsavedAt_ = nowMs;
     pending_ = true;
-    dueAt_ = nowMs + kSaveDelayMs;
+    dueAt_ = std::min(nowMs + kSaveDelayMs, firstUnsavedAt_ + kSaveBoundMs);
+}
+
+void PageTextFile::SaveFailed(qint64 nowMs) {
+    pending_ = true;
+    firstUnsavedAt_ = nowMs;
+    dueAt_ = nowMs + kRetryMs;
 }
 
 TextsToLoad readTextsToLoad(const QString& fileName) {
     TextsToLoad load;
-    load.texts = decodeTextFile(readWholeFile(fileName), fileName);
+    const QByteArray bytes = readWholeFile(fileName);
+    // Said as gravetool check says it, with the line.
+    const ScannedTexts scanned = scanTextFile(bytes, ScanMode::Lenient, fileName);
+    if (!scanned.faults.empty()) {
+        const TextFileFault& fault = scanned.faults.front();
+        throw Error(QStringLiteral("\"%1\", line %2: %3")
+                        .arg(fileName)
+                        .arg(fault.line)
+                        .arg(faultFinding(fault).message));
+    }
+    load.texts = decodeTextFile(bytes, fileName);
     for (const QStringList& lines : load.texts)
         if (holdsText(lines)) ++load.pagesWithText;
     const QString name = QFileInfo(fileName).fileName();
@@ -350,6 +450,28 @@ QString keepTextBackup(const QString& folder, const QByteArray& bytes, const QDa
         keepBackup(folder, QStringLiteral("text"), QStringLiteral(".txt"), bytes, now).path;
     pruneBackups(folder, PageTextFile::kBackupsKept);
     return path;
+}
+
+QString keepUnsavedTexts(const QString& textFile, const QByteArray& bytes, const QDateTime& now) {
+    const auto [stem, suffix] = besideName(textFile, QStringLiteral("unsaved"), now);
+    try {
+        return writeNewFile(stem, suffix, bytes);
+    } catch (const Error& beside) {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        try {
+            if (base.isEmpty())
+                throw Error(QStringLiteral("There is no folder for the user's data"));
+            const QString folder = QDir(base).filePath(QStringLiteral("Gravemoor"));
+            if (!QDir().mkpath(folder))
+                throw Error(
+                    cannotCreateMessage(folder, QStringLiteral("The folder cannot be made")));
+            const QString name = QFileInfo(stem).fileName();
+            return writeNewFile(QDir(folder).filePath(name), suffix, bytes);
+        } catch (const Error& data) {
+            throw Error(sentenceOf(beside.message()) + QLatin1Char(' ') +
+                        sentenceOf(data.message()));
+        }
+    }
 }
 
 QString keepUnreadableFile(const QString& path, const QDateTime& now) {

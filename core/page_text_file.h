@@ -52,8 +52,26 @@ struct TextFileMerge {
     // For the user, when there is something to say: the conflicts, or a
     // file that changed into one that cannot be read.
     QString message;
+    // The copy of the texts as this window held them, kept in the backup
+    // folder before any page took the file's text.
+    QString ownBackup;
+    // Pages that hold text here and would be emptied by the file's text.
+    // With EmptiedPages::Ask nothing was merged and `question` asks; with
+    // Keep they kept the text of here, written back, and `keptNote` says so.
+    std::vector<int> emptied;
+    QString question;
+    QString keptNote;
 
     bool took(int page) const;
+};
+
+// What a merge does with a file that would empty pages holding text here:
+// most likely another program's slip (a file truncated by a shell
+// redirection), so never taken without asking.
+enum class EmptiedPages {
+    Ask,   // merge nothing, and return the question
+    Take,  // the user's answer: take the file's pages as they are
+    Keep,  // keep the text of here for those pages and write it back
 };
 
 // Load Text's view of a file before anything is replaced.
@@ -75,8 +93,13 @@ struct TextsToLoad {
 // made by another program is merged, never written over.
 class PageTextFile {
   public:
-    // Typing saves this long after the last key.
+    // Typing saves this long after the last key,
     static constexpr qint64 kSaveDelayMs = 2000;
+    // and at most this long after the first change not saved, however
+    // steady the typing: a crash loses no more than that.
+    static constexpr qint64 kSaveBoundMs = 10000;
+    // A failed save is tried again this long after it, typing or not.
+    static constexpr qint64 kRetryMs = 3000;
     // The backup folder keeps this many copies, and the first of each day.
     static constexpr int kBackupsKept = 50;
 
@@ -87,6 +110,11 @@ class PageTextFile {
     // would read back from the text file as a page header, so such a line
     // loses its leading "#" characters here, whatever it came from.
     void Store(int page, QStringList lines);
+    // Stores the text box: `paragraphs` is its text between hard line breaks,
+    // `lines` as it shows them, a wrapped paragraph giving several. While
+    // the paragraphs are still the page's text the page is unchanged, and
+    // keeps its text as it was: wrapping alone is no edit.
+    void StoreBox(int page, const QStringList& lines, const QStringList& paragraphs);
 
     const QString& FileName() const { return fileName_; }
     TextFileMode Mode() const { return mode_; }
@@ -107,32 +135,50 @@ class PageTextFile {
     // as "text.conflict-<date>-<time>.txt". When the result differs from the
     // file, the file as it was goes into the backup folder and the result
     // is written. The caller stores its text box first.
-    TextFileMerge Merge(const QDateTime& now = QDateTime::currentDateTime());
+    //
+    // Before any page takes the file's text, the texts as held here are
+    // kept in the backup folder. A file that would empty pages holding text
+    // here is dealt with as `emptied` says.
+    TextFileMerge Merge(const QDateTime& now = QDateTime::currentDateTime(),
+                        EmptiedPages emptied = EmptiedPages::Ask);
     // Writes every page to the file when it is written, after a Merge.
     // Throws grave::Error when the file cannot be written; the texts stay.
-    TextFileMerge Save(const QDateTime& now = QDateTime::currentDateTime());
+    TextFileMerge Save(const QDateTime& now = QDateTime::currentDateTime(),
+                       EmptiedPages emptied = EmptiedPages::Keep);
 
-    // Save Text: every page to `fileName`, which is not the texts' file.
-    void SaveAs(const QString& fileName);
-    // Load Text: replaces every page with `texts`. The file as it was goes
-    // into the backup folder, then the file is written. Returns the backup's
-    // path; empty when there was no file or it is not written.
+    // Save Text: every page to `fileName`. Onto the texts' own file it is
+    // a Save, with its merge and backups.
+    void SaveAs(const QString& fileName, const QDateTime& now = QDateTime::currentDateTime());
+    // Load Text: replaces every page with `texts`. The texts as held here
+    // (the caller stores its box first), and the file when another program
+    // changed it since, go into the backup folder; then the file is
+    // written. Returns the backup of the texts held here; empty when there
+    // was nothing to keep or the file is not written.
     QString Replace(PageTexts texts, const QDateTime& now = QDateTime::currentDateTime());
 
     // True when the texts hold something neither in the file nor saved
     // with Save Text.
     bool Unsaved() const { return texts_ != saved_; }
+    // The texts are kept elsewhere (a copy written at close).
+    void MarkSaved() {
+        saved_ = texts_;
+        pending_ = false;
+    }
 
     // Save as you type: the text box changed at `nowMs` (milliseconds since
-    // the epoch); a save is due kSaveDelayMs after the last change.
+    // the epoch); a save is due kSaveDelayMs after the last change, and no
+    // later than kSaveBoundMs after the first change not yet saved.
     void Typed(qint64 nowMs);
+    // A save failed at `nowMs`: it is due again kRetryMs later, and the
+    // bound counts from now.
+    void SaveFailed(qint64 nowMs);
     bool SavePending() const { return pending_; }
     // When the pending save is due; -1 when none is pending.
     qint64 SaveDueAt() const { return pending_ ? dueAt_ : -1; }
     bool SaveDue(qint64 nowMs) const { return pending_ && nowMs >= dueAt_; }
 
   private:
-    TextFileMerge sync(bool save, const QDateTime& now);
+    TextFileMerge sync(bool save, const QDateTime& now, EmptiedPages emptied);
     void write(const QByteArray& bytes);
 
     PageTexts texts_;
@@ -147,6 +193,8 @@ class PageTextFile {
     bool exists_ = false;
     bool pending_ = false;
     qint64 dueAt_ = 0;
+    // When the first change not yet saved was typed.
+    qint64 firstUnsavedAt_ = 0;
 };
 
 // Reads a file for Load Text: refused (grave::Error) for what the start-up
@@ -165,6 +213,13 @@ QString keepUnreadableFile(const QString& path, const QDateTime& now);
 // newest copies is not kept twice), then removes all but the newest
 // PageTextFile::kBackupsKept and the first of each day. Returns the path.
 QString keepTextBackup(const QString& folder, const QByteArray& bytes, const QDateTime& now);
+
+// Writes `bytes` (page texts that could not be written to `textFile`) to a
+// copy the user can find: "<base>.unsaved-YYYYMMDD-HHMMSS[-n].txt" beside
+// it, or, when that folder cannot be written, in `$XDG_DATA_HOME/Gravemoor/`
+// (~/.local/share/Gravemoor/). Returns the copy's path; throws grave::Error
+// with both reasons when neither can be written.
+QString keepUnsavedTexts(const QString& textFile, const QByteArray& bytes, const QDateTime& now);
 
 // `text` as a sentence of a longer message: a full stop unless it ends in
 // one or in a character that sorts below it ("!", "?" does get one).

@@ -5,11 +5,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -84,25 +84,10 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     connect(ScrollBar1, &QScrollBar::valueChanged, this,
             handle(&TMainForm::changePageAsTheBarSays));
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TMainForm::memoTextChanged);
-    SaveTimer = new QTimer(this);
-    SaveTimer->setSingleShot(true);
-    SaveTimer->setInterval(int(grave::PageTextFile::kSaveDelayMs));
-    connect(SaveTimer, &QTimer::timeout, this, handle(&TMainForm::SaveTypedText));
-    TextFileWatcher = new QFileSystemWatcher(this);
-    MergeTimer = new QTimer(this);
-    MergeTimer->setSingleShot(true);
-    // A program that writes in several steps has usually finished by then.
-    MergeTimer->setInterval(300);
-    connect(MergeTimer, &QTimer::timeout, this, handle(&TMainForm::TextFileChanged));
-    const auto textFileTouched = [this] {
-        // A rename over the file ends the watch on the old one.
-        const QString path = TextFileName();
-        if (!TextFileWatcher->files().contains(path) && QFileInfo::exists(path))
-            TextFileWatcher->addPath(path);
-        MergeTimer->start();
-    };
-    connect(TextFileWatcher, &QFileSystemWatcher::fileChanged, this, textFileTouched);
-    connect(TextFileWatcher, &QFileSystemWatcher::directoryChanged, this, textFileTouched);
+    TextSync = new grave::TextFileSync(Document.Texts(), this);
+    connect(TextSync, &grave::TextFileSync::SaveDue, this, handle(&TMainForm::SaveTypedText));
+    connect(TextSync, &grave::TextFileSync::FileSettled, this, handle(&TMainForm::TextFileChanged));
+    connect(TextSync, &grave::TextFileSync::StatusChanged, this, &TMainForm::showSaveStatus);
 
     Memo1->installEventFilter(this);
     setUpFindings();
@@ -157,9 +142,14 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::watchTextFile() {
-    if (!Session.KeepsTexts()) return;
-    TextFileWatcher->addPath(AppDir);
-    if (QFileInfo::exists(TextFileName())) TextFileWatcher->addPath(TextFileName());
+    if (Session.KeepsTexts()) TextSync->Watch();
+}
+
+void TMainForm::showSaveStatus(const QString& text) {
+    // The reason names the file and may not fit: the whole text is the tip.
+    StatusLine->setToolTip(text);
+    StatusLine->setText(
+        StatusLine->fontMetrics().elidedText(text, Qt::ElideMiddle, StatusLine->width()));
 }
 
 void TMainForm::loadFont() {
@@ -178,6 +168,11 @@ void TMainForm::claimTextFile() {
     const grave::TextFileOutcome claim = Session.ClaimTextFile();
     switch (claim.result) {
         case grave::TextFileOutcome::Result::Kept:
+            return;
+        case grave::TextFileOutcome::Result::KeptReadOnly:
+            // Said once here; saves are tried quietly from now on.
+            grave::ui::showMessage(this, claim.message);
+            TextSync->SaveFailed(claim.message.section(QStringLiteral("\n\n"), 0, 0));
             return;
         case grave::TextFileOutcome::Result::NotWritable:
             // Once here, rather than at every page change.
@@ -230,19 +225,23 @@ void TMainForm::loadPageTexts() {
 }
 
 bool TMainForm::FormClose() {
-    const grave::CloseOutcome outcome = Session.Close(Memo1->lines());
-    if (outcome.result == grave::CloseOutcome::Result::WriteFailed)
-        grave::ui::showError(this, outcome.message);
-    // A signal closes without a box that nobody would answer.
-    if (!outcome.notice.isEmpty() && !grave::ui::terminationRequested())
-        grave::ui::showMessage(this, outcome.notice);
+    using Result = grave::CloseOutcome::Result;
+    const grave::CloseOutcome outcome = Session.Close(Memo1->lines(), Memo1->paragraphs());
+    // A signal closes without a box or question that nobody would answer:
+    // the texts are in text.txt or in the copy, or nowhere can take them.
+    const bool signalled = grave::ui::terminationRequested();
+    if (!signalled) {
+        if (outcome.result == Result::WrittenToCopy)
+            grave::ui::showMessage(this, outcome.message);
+        else if (!outcome.message.isEmpty())
+            grave::ui::showError(this, outcome.message);
+        if (!outcome.notice.isEmpty()) grave::ui::showMessage(this, outcome.notice);
+    }
     // A user who cannot remove the cause must still be able to leave.
-    const bool close =
-        outcome.question.isEmpty() || grave::ui::confirmDefaultNo(this, outcome.question);
+    const bool close = signalled || outcome.question.isEmpty() ||
+                       grave::ui::confirmDefaultNo(this, outcome.question);
     if (close) {
-        SaveTimer->stop();
-        MergeTimer->stop();
-        TextFileWatcher->removePaths(TextFileWatcher->files() + TextFileWatcher->directories());
+        TextSync->Stop();
         rememberPage();
         Session.Release();
     }
@@ -267,7 +266,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::StoreMemo() {
-    Document.Texts().Store(Document.CurrentPage(), Memo1->lines());
+    Document.Texts().StoreBox(Document.CurrentPage(), Memo1->lines(), Memo1->paragraphs());
 }
 
 void TMainForm::showMemoLines(const QStringList& lines) {
@@ -279,8 +278,7 @@ void TMainForm::showMemoLines(const QStringList& lines) {
 void TMainForm::memoTextChanged() {
     // A paste with the mouse, a drop or an undo from the menu shows at once.
     if (fillingMemo_) return;
-    Document.Texts().Typed(QDateTime::currentMSecsSinceEpoch());
-    SaveTimer->start();
+    TextSync->Typed();
     grave::ui::runHandler(this, [this] { MakeFileImage(Memo1->lines()); });
 }
 
@@ -314,9 +312,23 @@ void TMainForm::Memo1KeyUp() {
 }
 
 void TMainForm::ScrollBar1Change() {
-    // When text.txt cannot be written, everything but the bar stays on the
-    // page being left.
-    const grave::PageChangeOutcome change = Session.ChangePage(ScrollBar1->value(), Memo1->lines());
+    // The texts are on disk before the page changes; if they cannot be
+    // written, everything but the bar stays on the page being left.
+    const auto writeTexts = [this] {
+        grave::TextFileMerge merge;
+        try {
+            merge = syncTexts(true);
+            TextSync->SaveWorked();
+        } catch (const grave::Error& e) {
+            // The first failure stops the page change with its box. Once the
+            // status line says the texts are not saved, pages change with the
+            // texts held here, and saving is tried again quietly.
+            if (TextSync->SaveFailed(e.message())) throw;
+        }
+        return merge;
+    };
+    const grave::PageChangeOutcome change =
+        Session.ChangePage(ScrollBar1->value(), Memo1->lines(), Memo1->paragraphs(), writeTexts);
     PreviewBox->Buffer().Clear(clBlack32);
     PreviewBox->Repaint();
     showMemoLines(change.lines);
@@ -339,6 +351,12 @@ void TMainForm::Button1Click() {
     SaveDialog3.Suggest(grave::suggestedTextFile(Document.PixFileName()));
     if (!SaveDialog3.Execute(this)) return;
     SaveText(SaveDialog3.FileName);
+    // Onto text.txt itself it was a save, which may have merged the page on show.
+    const int page = Document.CurrentPage();
+    if (Memo1->paragraphs() != Document.PageText(page)) {
+        showMemoLines(Document.PageText(page));
+        MakeFileImage(Memo1->lines());
+    }
 }
 
 void TMainForm::Button2Click() {
@@ -356,8 +374,8 @@ void TMainForm::Button2Click() {
                           .arg(grave::kPageCount);
     if (!backup.isEmpty())
         message += QStringLiteral(
-                       " text.txt as it was before is kept as \"%1\": to take the load back, "
-                       "load that file with Load Text.")
+                       " The page texts as they were before are kept as \"%1\": to take the "
+                       "load back, load that file with Load Text.")
                        .arg(QDir::toNativeSeparators(backup));
     grave::ui::showMessage(this, message);
 }
@@ -512,6 +530,8 @@ QString TMainForm::LoadText(const QString& FileName) {
 }
 
 QString TMainForm::loadTexts(grave::TextsToLoad load) {
+    // The copy kept of the texts as they were holds the last typing too.
+    StoreMemo();
     const QString backup = Document.Texts().Replace(std::move(load.texts));
     showMemoLines(Document.PageText(Document.CurrentPage()));
     MakeFileImage(Memo1->lines());
@@ -521,26 +541,64 @@ QString TMainForm::loadTexts(grave::TextsToLoad load) {
 void TMainForm::SaveTypedText() {
     grave::PageTextFile& texts = Document.Texts();
     if (!texts.SavePending()) return;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!texts.SaveDue(now)) {
-        SaveTimer->start(int(texts.SaveDueAt() - now));
+    if (syncingTexts_) {
+        TextSync->Postpone();
+        return;
+    }
+    if (!texts.SaveDue(QDateTime::currentMSecsSinceEpoch())) {
+        TextSync->Schedule();
         return;
     }
     saveTextsNow();
 }
 
 void TMainForm::TextFileChanged() {
-    const QString path = TextFileName();
-    if (!TextFileWatcher->files().contains(path) && QFileInfo::exists(path))
-        TextFileWatcher->addPath(path);
+    if (syncingTexts_) {
+        TextSync->FileTouched();
+        return;
+    }
     // The box counts as the page's text: unchanged, it takes the file's.
     StoreMemo();
-    showTextMerge(Document.Texts().Merge());
+    grave::TextFileMerge merge;
+    try {
+        merge = syncTexts(false);
+    } catch (const grave::Error& e) {
+        // A merge that cannot write its result is a failed save like any.
+        if (TextSync->SaveFailed(e.message()) && !grave::ui::terminationRequested())
+            grave::ui::showError(this, e.message());
+        return;
+    }
+    showTextMerge(merge);
 }
 
 void TMainForm::saveTextsNow() {
     StoreMemo();
-    showTextMerge(Session.WriteTextFile());
+    grave::TextFileMerge merge;
+    try {
+        merge = syncTexts(true);
+    } catch (const grave::Error& e) {
+        if (TextSync->SaveFailed(e.message()) && !grave::ui::terminationRequested())
+            grave::ui::showError(this, e.message());
+        return;
+    }
+    TextSync->SaveWorked();
+    showTextMerge(merge);
+}
+
+grave::TextFileMerge TMainForm::syncTexts(bool save) {
+    using grave::EmptiedPages;
+    const auto run = [this, save](EmptiedPages emptied) {
+        const QDateTime now = QDateTime::currentDateTime();
+        return save ? Session.WriteTextFile(now, emptied) : Document.Texts().Merge(now, emptied);
+    };
+    syncingTexts_ = true;
+    const auto done = qScopeGuard([this] { syncingTexts_ = false; });
+    if (grave::ui::terminationRequested()) return run(EmptiedPages::Keep);
+    grave::TextFileMerge merge = run(EmptiedPages::Ask);
+    if (merge.question.isEmpty()) return merge;
+    // Keeping the texts of here is the answer that cannot lose anything.
+    const bool take = grave::ui::confirmDefaultNo(this, merge.question);
+    return run(take ? EmptiedPages::Take : EmptiedPages::Keep);
 }
 
 void TMainForm::showTextMerge(const grave::TextFileMerge& merge) {
@@ -662,10 +720,9 @@ void TMainForm::ShowOverview() {
 
 int TMainForm::lossCount() const {
     // Unknown words are listed too, but lose nothing in the game.
-    return int(std::count_if(Findings->findings().begin(), Findings->findings().end(),
-                             [](const grave::Finding& f) {
-                                 return f.kind != grave::FindingKind::UnknownWord;
-                             }));
+    return int(std::count_if(
+        Findings->findings().begin(), Findings->findings().end(),
+        [](const grave::Finding& f) { return f.kind != grave::FindingKind::UnknownWord; }));
 }
 
 void TMainForm::followInOverview() {

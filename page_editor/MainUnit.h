@@ -10,10 +10,10 @@
 #include "page_bar.h"
 #include "page_document.h"
 #include "paint_box32.h"
+#include "text_file_sync.h"
 
 class QAction;
 class QCloseEvent;
-class QFileSystemWatcher;
 class QTimer;
 class QLabel;
 class QListView;
@@ -112,15 +112,10 @@ class TMainForm : public QWidget {
     // SrcFileBox's context menu: "Undo write to page N", "Redo write to page N".
     QAction* UndoWriteAction;
     QAction* RedoWriteAction;
-    // Saves the page on show as you type: restarted by every change of the
-    // text box, it runs SaveTypedText once the typing has stopped for
-    // PageTextFile::kSaveDelayMs.
-    QTimer* SaveTimer;
-    // Notices another program's changes of text.txt (and its folder, where
-    // a rename puts a new file in its place); MergeTimer then runs
-    // TextFileChanged once the changes have settled.
-    QFileSystemWatcher* TextFileWatcher;
-    QTimer* MergeTimer;
+    // text.txt kept in step: saves as you type (SaveTypedText once due),
+    // notices another program's changes (TextFileChanged once settled) and
+    // remembers a failed save, told once and then on StatusLine.
+    grave::TextFileSync* TextSync;
 
     void FormCreate();
     // Stores the text box and writes text.txt, or asks whether to close
@@ -199,13 +194,19 @@ class TMainForm : public QWidget {
     void showMemoLines(const QStringList& lines);
     void memoTextChanged();
     void showPaletteMisses(qint64 count);
-    // Stores the text box, writes text.txt and shows what the merge says.
+    // Stores the text box, writes text.txt and shows what the merge says;
+    // a failure is told once, then on StatusLine until a save works again.
     void saveTextsNow();
+    // Saves (`save`) or merges text.txt, asking first when the file would
+    // empty pages that hold text here (not while a signal closes the window).
+    grave::TextFileMerge syncTexts(bool save);
     // Shows a merge: the page on show as it now is when it took the file's
     // text, and the merge's message unless a signal is closing the window.
     void showTextMerge(const grave::TextFileMerge& merge);
     QString loadTexts(grave::TextsToLoad load);
     void watchTextFile();
+    // Shows TextSync's status on StatusLine.
+    void showSaveStatus(const QString& text);
     // Runs a page write through the answer loop (grave::writeAsking), shows
     // a refusal, then shows the page as the archive holds it.
     grave::PageWriteResult writeAsking(
@@ -247,6 +248,9 @@ class TMainForm : public QWidget {
 
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;
+    // Set while text.txt is saved or merged: a question asked then runs an
+    // event loop, where a due save or a settled change waits its turn.
+    bool syncingTexts_ = false;
     // The lines the page image was last rendered from.
     QStringList renderedLines_;
 };

@@ -38,12 +38,22 @@ class EditorSessionTest : public ::testing::Test {
         writeFontTable("A = a.bmp\r\nB = b.bmp\r\n");
         archivePath = dir.filePath(QStringLiteral("ZERAD.PIX"));
         writeBytes(archivePath, grave::test::makeArchiveBytes());
+        // Texts that cannot be written at close go there, not to the home folder.
+        oldDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dataHome().toLocal8Bit());
     }
     ~EditorSessionTest() override {
+        qputenv("XDG_DATA_HOME", oldDataHome);
         // Let QTemporaryDir remove what a test made read-only.
-        QFile::setPermissions(
-            appDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const QString& folder : {appDir, dataHome() + QStringLiteral("/Gravemoor")})
+            QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    QString dataHome() const { return dir.filePath(QStringLiteral("data")); }
+    QStringList copiesIn(const QString& folder) const {
+        return QDir(folder).entryList({QStringLiteral("text.unsaved-*.txt")}, QDir::Files);
+    }
+    QByteArray oldDataHome;
 
     void writeFontTable(const QByteArray& table) const {
         writeBytes(appDir + QStringLiteral("/font/font.txt"), table);
@@ -240,10 +250,14 @@ TEST_F(EditorSessionTest, TextFileThatCanNeitherBeReadNorCopiedKeepsItsBytesThro
     EXPECT_TRUE(session->WriteTextFile().message.isEmpty());
     EXPECT_EQ(session->Close({}).result, Closing::NothingToWrite);
 
+    // What was typed goes to a copy beside it, which the message names.
     const CloseOutcome typed = session->Close({QStringLiteral("typed")});
-    EXPECT_EQ(typed.result, Closing::NotKept);
-    EXPECT_TRUE(typed.question.contains(QStringLiteral("kept as it is")))
-        << typed.question.toStdString();
+    EXPECT_EQ(typed.result, Closing::WrittenToCopy);
+    EXPECT_TRUE(typed.message.contains(QStringLiteral("kept as it is")))
+        << typed.message.toStdString();
+    EXPECT_TRUE(typed.message.contains(QDir::toNativeSeparators(typed.copy)));
+    EXPECT_EQ(copiesIn(appDir).size(), 1);
+    EXPECT_EQ(readBytes(typed.copy), encodeTextFile(document.PageTexts()));
     EXPECT_EQ(QFileInfo(textTxt()).size(), kMaxInputFileSize + 1);
     EXPECT_EQ(QFileInfo(textTxt()).lastModified(), stamp);
     QFile head(textTxt());
@@ -257,17 +271,54 @@ TEST_F(EditorSessionTest, TextFileThatCanNeitherBeReadNorCopiedKeepsItsBytesThro
     EXPECT_EQ(session->Close({QStringLiteral("typed")}).result, Closing::NothingToWrite);
 }
 
-TEST_F(EditorSessionTest, FailedCloseKeepsTheFileAndAsksWithTheReason) {
+// text.txt cannot be written at close: the texts go to a copy the message
+// names, beside it or in the user's data folder; only when neither can be
+// written does the close ask.
+struct FailedCloseCase {
+    const char* name;
+    bool folderReadOnly;
+    bool dataReadOnly;
+    Closing result;
+    bool besideIt;
+};
+
+class FailedCloseTest : public EditorSessionTest,
+                        public ::testing::WithParamInterface<FailedCloseCase> {};
+
+TEST_P(FailedCloseTest, TextsGoToACopyTheMessageNames) {
+    const FailedCloseCase& c = GetParam();
     auto session = started(document);
     writeBytes(textTxt(), "old");
     grave::test::makeReadOnly(textTxt());
+    const QString dataFolder = dataHome() + QStringLiteral("/Gravemoor");
+    QDir().mkpath(dataFolder);
+    if (c.folderReadOnly) grave::test::makeReadOnly(appDir);
+    if (c.dataReadOnly) grave::test::makeReadOnly(dataFolder);
     const CloseOutcome outcome = session->Close({QStringLiteral("typed")});
-    EXPECT_EQ(outcome.result, Closing::WriteFailed);
+    EXPECT_EQ(outcome.result, c.result);
     EXPECT_TRUE(outcome.message.contains(textTxt())) << outcome.message.toStdString();
-    EXPECT_FALSE(outcome.question.isEmpty());
     EXPECT_EQ(readBytes(textTxt()), QByteArray("old"));
     EXPECT_EQ(document.PageText(0), QStringList{QStringLiteral("typed")});
+    if (c.result == Closing::WrittenToCopy) {
+        EXPECT_TRUE(outcome.question.isEmpty());
+        EXPECT_TRUE(outcome.message.contains(QDir::toNativeSeparators(outcome.copy)))
+            << outcome.message.toStdString();
+        EXPECT_EQ(QFileInfo(outcome.copy).absolutePath(), c.besideIt ? appDir : dataFolder);
+        EXPECT_EQ(readBytes(outcome.copy), encodeTextFile(document.PageTexts()));
+        // Kept: closing again loses nothing.
+        EXPECT_EQ(session->Close({QStringLiteral("typed")}).result, Closing::NothingToWrite);
+    } else {
+        EXPECT_FALSE(outcome.question.isEmpty());
+        EXPECT_TRUE(copiesIn(appDir).isEmpty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedCloseTest,
+    ::testing::Values(FailedCloseCase{"beside", false, false, Closing::WrittenToCopy, true},
+                      FailedCloseCase{"data_folder", true, false, Closing::WrittenToCopy, false},
+                      FailedCloseCase{"nowhere", true, true, Closing::WriteFailed, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorSessionTest, SecondSessionOnTheFolderIsRefusedUntilTheFirstEnds) {
     auto first = started(document);
@@ -331,15 +382,18 @@ TEST_F(EditorSessionTest, ReadOnlyFolderIsReportedOnceAndNothingIsWrittenThere) 
     session.WriteTextFile();
     EXPECT_EQ(session.Close(texts[0]).result, Closing::NothingToWrite);
 
-    // Typed and not saved: the close asks, with No the default in the window.
-    const CloseOutcome changed = session.Close({QStringLiteral("typed")});
-    EXPECT_EQ(changed.result, Closing::NotKept);
-    EXPECT_TRUE(changed.question.contains(QStringLiteral("Save Text")));
-    EXPECT_TRUE(changed.question.contains(QDir::toNativeSeparators(appDir)));
-
     // Saved with Save Text, nothing is lost by closing.
+    document.Texts().Store(0, {QStringLiteral("typed")});
     document.Texts().SaveAs(dir.filePath(QStringLiteral("elsewhere.txt")));
     EXPECT_EQ(session.Close({QStringLiteral("typed")}).result, Closing::NothingToWrite);
+
+    // Typed and not saved: the close writes them to the user's data folder.
+    const CloseOutcome changed = session.Close({QStringLiteral("typed again")});
+    EXPECT_EQ(changed.result, Closing::WrittenToCopy);
+    EXPECT_TRUE(changed.message.contains(QDir::toNativeSeparators(appDir)));
+    EXPECT_TRUE(changed.message.contains(QStringLiteral("Load Text")));
+    EXPECT_EQ(copiesIn(dataHome() + QStringLiteral("/Gravemoor")).size(), 1);
+    EXPECT_TRUE(copiesIn(appDir).isEmpty());
     EXPECT_EQ(readBytes(textTxt()), encodeTextFile(texts));
 }
 
@@ -519,6 +573,28 @@ TEST(SuggestedNamesTest, PageAsTheWindowNumbersItInTheArchivesFolder) {
               QStringLiteral("/games/gm/texts.txt"));
     EXPECT_EQ(suggestedPageFile(QString(), 2, QStringLiteral("bmp")),
               QStringLiteral("page-03.bmp"));
+}
+
+TEST_F(EditorSessionTest, ReadOnlyTextFileIsStillClaimedAndWrittenOnceItCanBe) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("kept")};
+    writeBytes(textTxt(), encodeTextFile(texts));
+    grave::test::makeReadOnly(textTxt());
+    EditorSession session(document, appDir);
+    ASSERT_EQ(session.LoadFont().result, Font::Loaded);
+    const TextFileOutcome claim = session.ClaimTextFile();
+    EXPECT_EQ(claim.result, Claim::KeptReadOnly);
+    EXPECT_TRUE(claim.message.contains(QStringLiteral("read-only"))) << claim.message.toStdString();
+    EXPECT_TRUE(session.KeepsTexts());
+    EXPECT_TRUE(QFileInfo::exists(session.LockFileName()));
+    ASSERT_EQ(session.OpenArchive(archivePath).result, ArchiveOutcome::Result::Opened);
+    ASSERT_EQ(session.LoadTexts().result, Texts::Loaded);
+    document.Texts().Store(0, {QStringLiteral("typed")});
+    EXPECT_THROW(session.WriteTextFile(), Error);
+    QFile::setPermissions(textTxt(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(session.Close({QStringLiteral("typed")}).result, Closing::Written);
+    texts[0] = QStringList{QStringLiteral("typed")};
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(texts));
 }
 
 }  // namespace

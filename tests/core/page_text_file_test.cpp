@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "error.h"
 #include "file_io.h"
 #include "test_support.h"
+#include "text_file_sync.h"
 
 namespace {
 
@@ -150,7 +154,9 @@ TEST_F(PageTextFileTest, MergeTakesWhatOnlyTheFileChangedAndKeepsWhatChangedHere
     const TextFileMerge again = file.Save(when);
     EXPECT_TRUE(again.taken.empty() && again.conflicts.empty() && again.backup.isEmpty());
     EXPECT_EQ(conflicts().size(), 1);
-    EXPECT_EQ(backups().size(), 1);
+    // The file as the other program left it, and the texts as held here
+    // before pages took the file's text.
+    EXPECT_EQ(backups().size(), 2);
 }
 
 TEST_F(PageTextFileTest, OneConflictNamesItsPageAsTheWindowCountsIt) {
@@ -426,6 +432,262 @@ TEST_F(PageTextFileTest, WriteLockIsRefusedWhileAnotherHolderRuns) {
         EXPECT_TRUE(QFileInfo::exists(textFileLockName(path)));
     }
     EXPECT_FALSE(QFileInfo::exists(textFileLockName(path)));
+}
+
+// Another program empties text.txt (a shell redirection onto the file it
+// reads): pages holding text here are never emptied without asking.
+struct EmptiedCase {
+    const char* name;
+    QByteArray disk;  // what the other program leaves
+    EmptiedPages rule;
+    bool emptiedHere;  // the window's texts are gone afterwards
+};
+
+TEST_F(PageTextFileTest, FileThatWouldEmptyPagesIsNotTakenWithoutAsking) {
+    PageTexts held;
+    held[0] = QStringList{QStringLiteral("zero")};
+    held[3] = QStringList{QStringLiteral("three")};
+    held[7] = QStringList{QStringLiteral("seven"), QStringLiteral("more")};
+    PageTexts oneLeft;
+    oneLeft[3] = held[3];
+    oneLeft[9] = QStringList{QStringLiteral("new on nine")};
+    const EmptiedCase cases[] = {
+        {"truncated_asks", QByteArray(), EmptiedPages::Ask, false},
+        {"headers_only_asks", encodeTextFile({}), EmptiedPages::Ask, false},
+        {"truncated_kept", QByteArray(), EmptiedPages::Keep, false},
+        {"truncated_taken", QByteArray(), EmptiedPages::Take, true},
+    };
+    for (const EmptiedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(file.BackupFolder()).removeRecursively();
+        openWith(held);
+        writeBytes(path, c.disk);
+        const TextFileMerge merge = file.Merge(when, c.rule);
+        EXPECT_EQ(merge.emptied,
+                  (c.rule == EmptiedPages::Take ? std::vector<int>{} : std::vector<int>{0, 3, 7}));
+        if (c.rule == EmptiedPages::Ask) {
+            EXPECT_TRUE(merge.question.contains(QStringLiteral("now holds no page text at all")))
+                << merge.question.toStdString();
+            EXPECT_TRUE(merge.question.contains(QStringLiteral("would empty 3 pages")))
+                << merge.question.toStdString();
+            EXPECT_TRUE(merge.question.contains(QStringLiteral("pages 1, 4 and 8")));
+            EXPECT_EQ(file.Texts(), held);
+            EXPECT_EQ(readBytes(path), c.disk);
+            EXPECT_TRUE(backups().isEmpty());
+        } else if (c.rule == EmptiedPages::Keep) {
+            EXPECT_EQ(file.Texts(), held);
+            // Written back; the file as it was left is kept.
+            EXPECT_EQ(readBytes(path), encodeTextFile(held));
+            EXPECT_EQ(readBytes(merge.backup), c.disk);
+            EXPECT_TRUE(merge.keptNote.contains(QStringLiteral("pages 1, 4 and 8")));
+            EXPECT_TRUE(merge.keptNote.contains(QDir::toNativeSeparators(merge.backup)));
+        } else {
+            EXPECT_EQ(file.Texts(), PageTexts{});
+            EXPECT_EQ(merge.taken, (std::vector<int>{0, 3, 7}));
+            // What the window held is kept before the file's text is taken.
+            EXPECT_EQ(readBytes(merge.ownBackup), encodeTextFile(held));
+        }
+    }
+
+    // Pages the file still holds, or fills, are taken; only the page it
+    // empties is asked about, and a save keeps it by default.
+    QDir(file.BackupFolder()).removeRecursively();
+    openWith(held);
+    file.Store(7, {QStringLiteral("typed here")});
+    writeBytes(path, encodeTextFile(oneLeft));
+    const TextFileMerge asked = file.Merge(when);
+    EXPECT_EQ(asked.emptied, std::vector<int>{0});
+    EXPECT_TRUE(asked.question.contains(QStringLiteral("would empty 1 page that holds")))
+        << asked.question.toStdString();
+    EXPECT_TRUE(asked.question.contains(QStringLiteral("(page 1)")));
+    const TextFileMerge saved = file.Save(when);
+    EXPECT_EQ(saved.taken, std::vector<int>{9});
+    EXPECT_EQ(saved.conflicts, std::vector<int>{7});
+    EXPECT_EQ(file.Text(0), held[0]);
+    EXPECT_EQ(file.Text(9), oneLeft[9]);
+    PageTexts before = held;
+    before[7] = QStringList{QStringLiteral("typed here")};
+    EXPECT_EQ(readBytes(saved.ownBackup), encodeTextFile(before));
+}
+
+TEST_F(PageTextFileTest, BoxThatOnlyWrapsAPageLeavesItUnchanged) {
+    PageTexts texts;
+    texts[2] = QStringList{QStringLiteral("a line the box wraps"), QStringLiteral("short")};
+    openWith(texts);
+    // Shown wrapped, not edited: the page keeps its text, so the file's
+    // change of it is taken.
+    file.StoreBox(
+        2, {QStringLiteral("a line the "), QStringLiteral("box wraps"), QStringLiteral("short")},
+        texts[2]);
+    EXPECT_EQ(file.Text(2), texts[2]);
+    EXPECT_FALSE(file.Unsaved());
+    PageTexts theirs = texts;
+    theirs[2][1] = QStringLiteral("changed elsewhere");
+    writeBytes(path, encodeTextFile(theirs));
+    const TextFileMerge merge = file.Merge(when);
+    EXPECT_EQ(merge.taken, std::vector<int>{2});
+    EXPECT_TRUE(merge.conflicts.empty());
+    EXPECT_EQ(file.Text(2), theirs[2]);
+
+    // Edited: what the box shows is stored.
+    const QStringList shown{QStringLiteral("a line the "), QStringLiteral("box wraps!"),
+                            QStringLiteral("changed elsewhere")};
+    file.StoreBox(2, shown, {QStringLiteral("a line the box wraps!"), theirs[2][1]});
+    EXPECT_EQ(file.Text(2), shown);
+}
+
+TEST_F(PageTextFileTest, SteadyTypingIsSavedTenSecondsAfterTheFirstChange) {
+    // A word every 1.2 s: the pause never comes, the bound does.
+    qint64 at = 0;
+    for (; at <= 14000; at += 1200) {
+        EXPECT_EQ(file.SaveDue(at), at >= PageTextFile::kSaveBoundMs) << at;
+        if (file.SaveDue(at)) break;
+        file.Typed(at);
+        EXPECT_LE(file.SaveDueAt(), PageTextFile::kSaveBoundMs) << at;
+    }
+    EXPECT_EQ(at, 10800);
+    // Saved: the next change starts a bound of its own.
+    openWith({});
+    file.Typed(20000);
+    file.Save(when);
+    file.Typed(21000);
+    EXPECT_EQ(file.SaveDueAt(), 23000);
+    for (qint64 t = 22000; t <= 31000; t += 1000) file.Typed(t);
+    EXPECT_EQ(file.SaveDueAt(), 31000);
+    // A failed save is tried again kRetryMs later, typing or not.
+    file.SaveFailed(31000);
+    EXPECT_EQ(file.SaveDueAt(), 31000 + PageTextFile::kRetryMs);
+    file.Typed(31500);
+    EXPECT_EQ(file.SaveDueAt(), 33500);
+}
+
+TEST_F(PageTextFileTest, SaveTextOntoTheTextFileMergesAndKeepsABackup) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("mine")};
+    openWith(texts);
+    file.Store(1, {QStringLiteral("typed")});
+    PageTexts theirs = texts;
+    theirs[5] = QStringList{QStringLiteral("theirs")};
+    writeBytes(path, encodeTextFile(theirs));
+    file.SaveAs(dir.filePath(QStringLiteral("./text.txt")), when);
+    PageTexts expected = theirs;
+    expected[1] = QStringList{QStringLiteral("typed")};
+    EXPECT_EQ(file.Texts(), expected);
+    EXPECT_EQ(readBytes(path), encodeTextFile(expected));
+    EXPECT_TRUE(backups().contains(QStringLiteral("text-20261216-131500.txt")))
+        << backups().join(u' ').toStdString();
+}
+
+TEST_F(PageTextFileTest, ReplaceKeepsTheTypingNotYetSaved) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("saved")};
+    openWith(texts);
+    file.Store(0, {QStringLiteral("saved"), QStringLiteral("typed since")});
+    PageTexts loaded;
+    loaded[4] = QStringList{QStringLiteral("new")};
+    const QString backup = file.Replace(loaded, when);
+    PageTexts held = texts;
+    held[0] << QStringLiteral("typed since");
+    EXPECT_EQ(readBytes(backup), encodeTextFile(held));
+}
+
+TEST_F(PageTextFileTest, LoadTextSaysALineIsNotUtf8AsCheckSaysIt) {
+    const QString other = dir.filePath(QStringLiteral("latin1.txt"));
+    writeBytes(other, "#0\r\nfine\r\n#1\r\ncaf\xE9\r\n");
+    try {
+        readTextsToLoad(other);
+        FAIL() << "not refused";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("\"%1\", line 4: the line is not UTF-8, so the "
+                                              "whole file would be refused")
+                                   .arg(other));
+    }
+}
+
+TEST_F(PageTextFileTest, UnsavedTextsGoBesideTheFileOrToTheUsersDataFolder) {
+    const QByteArray bytes = encodeTextFile({});
+    const QString beside = keepUnsavedTexts(path, bytes, when);
+    EXPECT_EQ(beside, dir.filePath(QStringLiteral("text.unsaved-20261216-131500.txt")));
+    EXPECT_EQ(readBytes(beside), bytes);
+    // A folder that cannot take it (here: gone) sends it to the data folder.
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    const QString gone = dir.filePath(QStringLiteral("gone/text.txt"));
+    const QString elsewhere = keepUnsavedTexts(gone, bytes, when);
+    EXPECT_EQ(elsewhere,
+              dir.filePath(QStringLiteral("data/Gravemoor/text.unsaved-20261216-131500.txt")));
+    EXPECT_EQ(readBytes(elsewhere), bytes);
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+// When another program's change may be read: stable for a moment, and an
+// empty file (the first step of a rewrite in place) longer.
+TEST(SettleRuleTest, ChangeIsReadOnceTheFileHasLookedTheSameForAMoment) {
+    const FileStamp empty{true, 0, 1000};
+    const FileStamp half{true, 40, 1100};
+    const FileStamp full{true, 80, 1200};
+    SettleRule rule;
+    rule.Touched(empty, 0);
+    EXPECT_EQ(rule.Remaining(empty, 300), SettleRule::kEmptySettleMs - 300);
+    EXPECT_EQ(rule.Remaining(half, 400), SettleRule::kSettleMs);
+    EXPECT_EQ(rule.Remaining(full, 600), SettleRule::kSettleMs);
+    EXPECT_EQ(rule.Remaining(full, 800), 100);
+    EXPECT_EQ(rule.Remaining(full, 900), 0);
+    // Touched again with the same look: the moment starts again.
+    rule.Touched(full, 1000);
+    EXPECT_EQ(rule.Remaining(full, 1100), 200);
+    // An empty file that stays empty is read in the end.
+    rule.Touched(empty, 2000);
+    EXPECT_EQ(rule.Remaining(empty, 2000 + SettleRule::kEmptySettleMs), 0);
+    const FileStamp gone;
+    rule.Touched(gone, 5000);
+    EXPECT_EQ(rule.Remaining(gone, 5000 + SettleRule::kSettleMs), 0);
+}
+
+TEST(TextFileSyncTest, FailedSaveIsToldOnceAndItsEndToo) {
+    PageTextFile texts;
+    qint64 now = 1000;
+    TextFileSync sync(texts, nullptr, [&] { return now; });
+    QStringList statuses;
+    QObject::connect(&sync, &TextFileSync::StatusChanged,
+                     [&](const QString& text) { statuses << text; });
+    EXPECT_FALSE(sync.Failing());
+    EXPECT_TRUE(sync.SaveFailed(QStringLiteral("text.txt is read-only")));
+    EXPECT_FALSE(sync.SaveFailed(QStringLiteral("text.txt is read-only")));
+    EXPECT_FALSE(sync.SaveFailed(QStringLiteral("text.txt is read-only")));
+    EXPECT_TRUE(sync.Failing());
+    ASSERT_EQ(statuses.size(), 1);
+    EXPECT_TRUE(
+        statuses[0].startsWith(QStringLiteral("The page texts are not saved: text.txt is "
+                                              "read-only.")))
+        << statuses[0].toStdString();
+    // Retried without typing.
+    EXPECT_TRUE(sync.SaveTimer()->isActive());
+    EXPECT_EQ(sync.SaveTimer()->interval(), int(PageTextFile::kRetryMs));
+    EXPECT_TRUE(sync.SaveWorked());
+    EXPECT_FALSE(sync.SaveWorked());
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_TRUE(statuses[1].contains(QStringLiteral("saved again")));
+    // The next run of failures is told again.
+    EXPECT_TRUE(sync.SaveFailed(QStringLiteral("disk full")));
+}
+
+TEST(TextFileSyncTest, TypingRunsTheSaveTimerToItsBound) {
+    PageTextFile texts;
+    qint64 now = 0;
+    TextFileSync sync(texts, nullptr, [&] { return now; });
+    for (; now <= 9600; now += 1200) sync.Typed();
+    EXPECT_EQ(sync.SaveTimer()->interval(), 400);
+    int due = 0;
+    QObject::connect(&sync, &TextFileSync::SaveDue, [&] { ++due; });
+    now = 10000;
+    QDeadlineTimer deadline(5000);
+    while (due == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(due, 1);
+    // A save that cannot run now (a question is open) waits a save delay.
+    sync.Postpone();
+    EXPECT_EQ(sync.SaveTimer()->interval(), int(PageTextFile::kSaveDelayMs));
 }
 
 }  // namespace

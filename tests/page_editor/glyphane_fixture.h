@@ -118,6 +118,7 @@ class GlyphaneTest : public ::testing::Test {
         // Settings and dictionaries of the test's own; spelling is off
         // unless a test chooses a dictionary, so no installed one decides.
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
         qputenv("DICPATH", dir.filePath(QStringLiteral("dicts")).toLocal8Bit());
         QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
             .setValue(QStringLiteral("spelling/dictionary"), QString());

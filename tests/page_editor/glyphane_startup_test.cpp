@@ -170,19 +170,23 @@ TEST_F(GlyphaneStartupTest, ReadOnlyFolderIsSaidOnceAndPageChangesWriteNothing) 
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
 
-    // The close says what is lost and leaves the choice, No the default.
-    dialogs.confirmAnswers = {false};
-    form->close();
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    EXPECT_EQ(dialogs.messages.back().kind, MessageKind::ConfirmationNoDefault);
-    EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("Save Text")));
-
-    // Saved elsewhere with Save Text, the close has nothing to ask.
+    // Saved elsewhere with Save Text, and typed on: the close writes the
+    // texts to the user's data folder, and says where.
     click(form->Button1, {}, path(QStringLiteral("saved.txt")));
+    type(QStringLiteral("B"));
     form->close();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(dialogs.messages.size(), 2u);
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    const QString data = dir.filePath(QStringLiteral("data/Gravemoor"));
+    const QStringList copies = QDir(data).entryList({QStringLiteral("text.unsaved-*.txt")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(
+        dialogs.messages.back().text.contains(QDir::toNativeSeparators(data + u'/' + copies[0])))
+        << dialogs.messages.back().text.toStdString();
+    PageTexts expected;
+    expected[0] = QStringList{QStringLiteral("AB")};
+    expected[4] = QStringList{QStringLiteral("B")};
+    EXPECT_EQ(readBytes(data + u'/' + copies[0]), encodeTextFile(expected));
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
     EXPECT_EQ(dialogs.unanswered, 0);
 }

@@ -4,11 +4,13 @@
 
 #include <QDeadlineTimer>
 #include <QFileSystemWatcher>
+#include <QTest>
 #include <QTimer>
 
 #include "close_on_signals.h"
 #include "file_io.h"
 #include "glyphane_fixture.h"
+#include "test_support.h"
 
 namespace {
 
@@ -118,7 +120,7 @@ TEST_F(GlyphaneTextsTest, LineAddedByAnotherProgramIsNoticedAndKeptThroughClose)
     PageTexts texts;
     texts[4] = QStringList{QStringLiteral("five")};
     startWith(texts);
-    EXPECT_TRUE(form->TextFileWatcher->files().contains(textTxt()));
+    EXPECT_TRUE(form->TextSync->Watcher()->files().contains(textTxt()));
     type(QStringLiteral("AB"));
     // Written by rename, as a careful program writes: a new file in its place.
     texts[4] << QStringLiteral("added elsewhere");
@@ -128,7 +130,7 @@ TEST_F(GlyphaneTextsTest, LineAddedByAnotherProgramIsNoticedAndKeptThroughClose)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(form->Document.PageText(4), texts[4]);
     // The watch follows the new file.
-    EXPECT_TRUE(form->TextFileWatcher->files().contains(textTxt()));
+    EXPECT_TRUE(form->TextSync->Watcher()->files().contains(textTxt()));
     goTo(1);
     form->close();
     texts[0] = QStringList{QStringLiteral("AB")};
@@ -166,14 +168,14 @@ TEST_F(GlyphaneTextsTest, TypedTextIsSavedOnceTypingHasStopped) {
     startWith(expected);
     const QByteArray empty = encodeTextFile(expected);
     type(QStringLiteral("AB"));
-    EXPECT_TRUE(form->SaveTimer->isActive());
-    EXPECT_EQ(form->SaveTimer->interval(), 2000);
+    EXPECT_TRUE(form->TextSync->SaveTimer()->isActive());
+    EXPECT_EQ(form->TextSync->SaveTimer()->interval(), 2000);
     EXPECT_TRUE(form->Document.Texts().SavePending());
 
     // Early: nothing is written and the timer waits for the rest.
     form->SaveTypedText();
     EXPECT_EQ(readBytes(textTxt()), empty);
-    EXPECT_TRUE(form->SaveTimer->isActive());
+    EXPECT_TRUE(form->TextSync->SaveTimer()->isActive());
 
     // Due: the box is stored and text.txt written.
     form->Document.Texts().Typed(QDateTime::currentMSecsSinceEpoch() - PageTextFile::kSaveDelayMs);
@@ -246,9 +248,9 @@ TEST_F(GlyphaneTextsTest, LoadTextRefusesAFileWithoutTextAndAsksWithTheCountOthe
     EXPECT_EQ(readBytes(backup), before);
     ASSERT_EQ(plain().size(), 1);
     EXPECT_EQ(plain()[0],
-              QStringLiteral("Loaded texts.txt: 1 of 92 pages hold text now. text.txt as it was "
-                             "before is kept as \"%1\": to take the load back, load that file "
-                             "with Load Text.")
+              QStringLiteral("Loaded texts.txt: 1 of 92 pages hold text now. The page texts as "
+                             "they were before are kept as \"%1\": to take the load back, load "
+                             "that file with Load Text.")
                   .arg(backup));
 
     // That file takes it back.
@@ -286,17 +288,16 @@ TEST_F(GlyphaneTextsTest, TextFileThatCanNeitherBeReadNorCopiedKeepsItsBytes) {
     click(form->Button1, {}, all);
     EXPECT_EQ(readBytes(all), encodeTextFile(form->Document.PageTexts()));
 
-    // Closing after typing asks, No the default.
+    // Closing after typing writes the texts to a copy beside it and says so.
     type(QStringLiteral("A"));
-    dialogs.confirmAnswers.push_back(false);
-    form->close();
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages.back().kind, MessageKind::ConfirmationNoDefault);
-    EXPECT_TRUE(dialogs.messages.back().text.contains(QStringLiteral("kept as it is")));
-    dialogs.confirmAnswers.push_back(true);
     form->close();
     EXPECT_FALSE(form->isVisible());
+    const QStringList copies = QDir(appDir).entryList({QStringLiteral("text.unsaved-*.txt")});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readBytes(appDir + u'/' + copies[0]), encodeTextFile(form->Document.PageTexts()));
+    ASSERT_FALSE(plain().isEmpty());
+    EXPECT_TRUE(plain().back().contains(QStringLiteral("kept as it is")));
+    EXPECT_TRUE(plain().back().contains(copies[0]));
 
     EXPECT_EQ(QFileInfo(textTxt()).size(), kMaxInputFileSize + 1);
     EXPECT_EQ(QFileInfo(textTxt()).lastModified(), stamp);
@@ -304,8 +305,195 @@ TEST_F(GlyphaneTextsTest, TextFileThatCanNeitherBeReadNorCopiedKeepsItsBytes) {
     ASSERT_TRUE(head.open(QIODevice::ReadOnly));
     EXPECT_EQ(head.read(13), QByteArray("#0\r\nkeep me\r\n"));
     EXPECT_EQ(QDir(appDir).entryList({QStringLiteral("text*")}, QDir::Files),
-              QStringList{QStringLiteral("text.txt")});
+              (QStringList{QStringLiteral("text.txt"), copies[0]}));
     EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+// Another program empties text.txt (a shell redirection onto the file it
+// reads): one question, keeping the window's texts the default.
+struct EmptiedFileCase {
+    const char* name;
+    bool take;
+};
+
+class EmptiedFileTest : public GlyphaneTextsTest,
+                        public ::testing::WithParamInterface<EmptiedFileCase> {};
+
+TEST_P(EmptiedFileTest, IsTakenOnlyWhenTheUserSaysSo) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("AB")};
+    texts[3] = QStringList{QStringLiteral("BA")};
+    texts[7] = QStringList{QStringLiteral("A")};
+    startWith(texts);
+    writeBytes(textTxt(), QByteArray());
+    dialogs.confirmAnswers.push_back(GetParam().take);
+    form->TextFileChanged();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].kind, MessageKind::ConfirmationNoDefault);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("would empty 3 pages")))
+        << dialogs.messages[0].text.toStdString();
+    if (GetParam().take) {
+        EXPECT_EQ(form->Document.PageTexts(), PageTexts{});
+        EXPECT_TRUE(form->Memo1->lines().isEmpty());
+        // What the window held is kept first.
+        ASSERT_EQ(backups().size(), 1);
+        EXPECT_EQ(readBytes(textTxt() + QStringLiteral(".backup/") + backups()[0]),
+                  encodeTextFile(texts));
+    } else {
+        EXPECT_EQ(form->Document.PageTexts(), texts);
+        EXPECT_EQ(form->Memo1->lines(), texts[0]);
+        // Written back at once.
+        EXPECT_EQ(readBytes(textTxt()), encodeTextFile(texts));
+    }
+    form->close();
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(GetParam().take ? PageTexts{} : texts));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EmptiedFileTest,
+                         ::testing::Values(EmptiedFileCase{"kept_by_default", false},
+                                           EmptiedFileCase{"taken_on_yes", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GlyphaneTextsTest, FileRewrittenInPlaceIsReadOnceItHasSettled) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("AB")};
+    texts[4] = QStringList{QStringLiteral("five")};
+    startWith(texts);
+    // Truncated, a pause, then written: as a shell redirection does it.
+    QFile file(textTxt());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.flush();
+    QTest::qWait(400);
+    PageTexts theirs = texts;
+    theirs[4] = QStringList{QStringLiteral("five, changed")};
+    file.write(encodeTextFile(theirs));
+    file.close();
+    const QDeadlineTimer deadline(10000);
+    while (form->Document.PageText(4) != theirs[4] && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(form->Document.PageText(4), theirs[4]);
+    EXPECT_EQ(form->Document.PageText(0), texts[0]);
+    // The half-written file was never merged: nothing was asked.
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.size();
+    form->close();
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(theirs));
+}
+
+TEST_F(GlyphaneTextsTest, WrappedPageOnShowTakesAnotherProgramsChange) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("AB BA ").repeated(20)};
+    startWith(texts);
+    ASSERT_GT(form->Memo1->lines().size(), 1);
+    PageTexts theirs = texts;
+    theirs[0] << QStringLiteral("added elsewhere");
+    writeFileSafely(textTxt(), encodeTextFile(theirs));
+    form->TextFileChanged();
+    EXPECT_EQ(form->Memo1->paragraphs(), theirs[0]);
+    EXPECT_EQ(form->Document.PageText(0), theirs[0]);
+    EXPECT_TRUE(conflictFiles().isEmpty());
+    EXPECT_TRUE(plain().isEmpty()) << plain().join(u'\n').toStdString();
+    form->close();
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(theirs));
+}
+
+TEST_F(GlyphaneTextsTest, FailedSaveIsToldOnceThenOnTheStatusLine) {
+    PageTexts texts;
+    texts[2] = QStringList{QStringLiteral("two")};
+    startWith(texts);
+    const QByteArray before = readBytes(textTxt());
+    grave::test::makeReadOnly(textTxt());
+    const auto due = [this] {
+        form->Document.Texts().Typed(QDateTime::currentMSecsSinceEpoch() -
+                                     PageTextFile::kSaveDelayMs);
+        form->SaveTypedText();
+    };
+    type(QStringLiteral("AB"));
+    due();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(form->StatusLine->text().startsWith(QStringLiteral("The page texts are not saved")))
+        << form->StatusLine->text().toStdString();
+    // Page changes go on with the texts held here; retries say nothing.
+    goTo(3);
+    type(QStringLiteral("BA"));
+    due();
+    goTo(4);
+    EXPECT_EQ(form->Document.CurrentPage(), 4);
+    EXPECT_EQ(errors().size(), 1);
+    EXPECT_TRUE(form->TextSync->SaveTimer()->isActive());
+    EXPECT_EQ(readBytes(textTxt()), before);
+
+    QFile::setPermissions(textTxt(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    due();
+    EXPECT_EQ(form->StatusLine->text(),
+              QStringLiteral("The page texts are saved again in text.txt."));
+    PageTexts expected = texts;
+    expected[0] = QStringList{QStringLiteral("AB")};
+    expected[3] = QStringList{QStringLiteral("BA")};
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(expected));
+    EXPECT_EQ(errors().size(), 1);
+    EXPECT_TRUE(plain().isEmpty());
+}
+
+TEST_F(GlyphaneTextsTest, ReadOnlyTextFileAtStartIsSaidOnceAndWrittenOnceItCanBe) {
+    PageTexts texts;
+    texts[2] = QStringList{QStringLiteral("two")};
+    writeBytes(textTxt(), encodeTextFile(texts));
+    grave::test::makeReadOnly(textTxt());
+    start();
+    ASSERT_FALSE(form->Terminated);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("read-only")));
+    EXPECT_EQ(form->Document.PageTexts(), texts);
+    type(QStringLiteral("AB"));
+    goTo(1);
+    EXPECT_EQ(form->Document.CurrentPage(), 1);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    QFile::setPermissions(textTxt(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    texts[0] = QStringList{QStringLiteral("AB")};
+    EXPECT_EQ(readBytes(textTxt()), encodeTextFile(texts));
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(GlyphaneTextsTest, TerminationSignalWithAnUnwritableTextFileEndsWithACopy) {
+    grave::ui::CloseOnSignals closeOnSignals;
+    PageTexts texts;
+    texts[2] = QStringList{QStringLiteral("two")};
+    startWith(texts);
+    closeOnSignals.SetWindow(form.get());
+    grave::test::makeReadOnly(textTxt());
+    type(QStringLiteral("AB"));
+    ASSERT_EQ(raise(SIGTERM), 0);
+    const QDeadlineTimer deadline(10000);
+    while (form->isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_FALSE(form->isVisible());
+    const QStringList copies = QDir(appDir).entryList({QStringLiteral("text.unsaved-*.txt")});
+    ASSERT_EQ(copies.size(), 1);
+    texts[0] = QStringList{QStringLiteral("AB")};
+    EXPECT_EQ(readBytes(appDir + u'/' + copies[0]), encodeTextFile(texts));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(GlyphaneTextsTest, LoadTextKeepsTheTypingOfTheLastSeconds) {
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("A")};
+    startWith(texts);
+    form->Memo1->moveCursor(QTextCursor::End);
+    type(QStringLiteral("B"));
+    PageTexts other;
+    other[5] = QStringList{QStringLiteral("BA")};
+    const QString otherFile = path(QStringLiteral("other.txt"));
+    writeBytes(otherFile, encodeTextFile(other));
+    click(form->Button2, true, otherFile);
+    EXPECT_EQ(form->Document.PageTexts(), other);
+    ASSERT_EQ(backups().size(), 1);
+    texts[0] = QStringList{QStringLiteral("AB")};
+    EXPECT_EQ(readBytes(textTxt() + QStringLiteral(".backup/") + backups()[0]),
+              encodeTextFile(texts));
 }
 
 }  // namespace

@@ -570,9 +570,9 @@ TEST_F(GlyphaneTest, SaveTextStoresEvenWhenCancelledAndLoadTextKeepsThePage) {
     EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("AB")});
     click(form->Button2, true, otherFile);
     EXPECT_EQ(dialogs.messages.back().text,
-              QStringLiteral("Loaded other.txt: 2 of 92 pages hold text now. text.txt as it was "
-                             "before is kept as \"%1\": to take the load back, load that file "
-                             "with Load Text.")
+              QStringLiteral("Loaded other.txt: 2 of 92 pages hold text now. The page texts as "
+                             "they were before are kept as \"%1\": to take the load back, load "
+                             "that file with Load Text.")
                   .arg(QDir(textTxt() + QStringLiteral(".backup"))
                            .filePath(QDir(textTxt() + QStringLiteral(".backup"))
                                          .entryList(QDir::Files)
@@ -638,23 +638,22 @@ TEST_F(GlyphaneTest, ClosingWritesTheTextTypedSinceTheLastPageChange) {
     EXPECT_EQ(readBytes(archivePath), original);
 }
 
-TEST_F(GlyphaneTest, FailedCloseKeepsTheWindowUntilTheUserClosesAnyway) {
+TEST_F(GlyphaneTest, FailedCloseWritesTheTextsToACopyAndSaysWhere) {
     start();
     type(QStringLiteral("AB"));
     writeBytes(textTxt(), "old");
     grave::test::makeReadOnly(textTxt());
 
-    dialogs.confirmAnswers.push_back(false);
-    form->close();
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(errors().size(), 1);
-    ASSERT_FALSE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.messages.back().kind, MessageKind::ConfirmationNoDefault);
-    EXPECT_EQ(form->Document.PageText(0), QStringList{QStringLiteral("AB")});
-
-    dialogs.confirmAnswers.push_back(true);
     form->close();
     EXPECT_FALSE(form->isVisible());
+    const QStringList copies = QDir(appDir).entryList({QStringLiteral("text.unsaved-*.txt")});
+    ASSERT_EQ(copies.size(), 1);
+    PageTexts expected;
+    expected[0] = QStringList{QStringLiteral("AB")};
+    EXPECT_EQ(readBytes(appDir + u'/' + copies[0]), encodeTextFile(expected));
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].contains(copies[0])) << plain()[0].toStdString();
+    EXPECT_TRUE(errors().isEmpty());
     EXPECT_EQ(readBytes(textTxt()), QByteArray("old"));
     EXPECT_EQ(dialogs.unanswered, 0);
 }
