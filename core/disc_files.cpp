@@ -1,8 +1,5 @@
 #include "disc_files.h"
 
-#include <sys/stat.h>
-
-#include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -18,14 +15,6 @@ namespace {
 // Sectors read or copied at a time: about 1 MiB of raw sectors.
 constexpr qint64 kRunSectors = 448;
 constexpr qint64 kSystemAreaSectors = 16;
-
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 void refuseForm2File(const DiscImage& image, const DiscFile& file, const QString& what) {
     if (file.form2)
@@ -65,7 +54,9 @@ void checkFits(const DiscFile& file, qint64 size) {
 }
 
 void refuseImageAsOutput(const DiscImage& image, const QString& out) {
-    if (sameFile(out, image.path()) || sameFile(out, image.trackPath()))
+    const QStringList inputs = image.inputFiles();
+    if (std::any_of(inputs.begin(), inputs.end(),
+                    [&out](const QString& input) { return isSameFile(out, input); }))
         throw Error(QStringLiteral("\"%1\" is the image itself; write the new image to another "
                                    "file (the image is never changed)")
                         .arg(out));

@@ -83,6 +83,14 @@ DiscImage::DiscImage(const QString& path) : path_(path) {
         openTrack(path, 0, 0, 0);
 }
 
+QStringList DiscImage::inputFiles() const {
+    QStringList files{path_};
+    if (!trackPath_.isEmpty() && trackPath_ != path_) files << trackPath_;
+    for (const QString& file : sheetFiles_)
+        if (!files.contains(file)) files << file;
+    return files;
+}
+
 DiscImage::~DiscImage() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -96,6 +104,12 @@ void DiscImage::openSheet(const QString& path) {
     if (file.size() > kMaxSheetSize)
         throw Error(QStringLiteral("\"%1\" is no cue sheet: it is larger than 1 MiB").arg(path));
     const QString text = QString::fromUtf8(file.readAll());
+    // Every file the sheet names, the tracks after the data track included.
+    for (const QString& rawLine : text.split(QLatin1Char('\n'))) {
+        const QStringList words = sheetWords(rawLine.trimmed());
+        if (words.size() >= 2 && words[0].toUpper() == u"FILE")
+            sheetFiles_ << QFileInfo(path).dir().filePath(words[1]);
+    }
     QString currentFile;
     int lineNumber = 0;
     TrackMode dataMode;

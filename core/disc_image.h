@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace grave {
@@ -22,6 +23,10 @@ class DiscImage {
     // As given; for a sheet, the file of its data track.
     const QString& path() const { return path_; }
     const QString& trackPath() const { return trackPath_; }
+    // Every file the image is made of: the sheet and each file it names
+    // (audio tracks' too, found beside the sheet), or the track file alone.
+    // What a command that writes must never write over.
+    QStringList inputFiles() const;
     bool isRaw() const { return sectorSize_ == 2352; }
     // 1 or 2 for raw sectors; 0 for cooked ones.
     int mode() const { return mode_; }
@@ -52,6 +57,7 @@ class DiscImage {
     void openSheet(const QString& path);
 
     QString path_, trackPath_;
+    QStringList sheetFiles_;
     int fd_ = -1;
     int mode_ = 0, sectorSize_ = 2048, dataOffset_ = 0;
     qint64 trackOffset_ = 0, fileSize_ = 0, sectorCount_ = 0, volumeSectors_ = 0;

@@ -1,7 +1,6 @@
 #include "disc_patch.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -57,14 +56,6 @@ class Digester {
     qint64 size_ = 0;
 };
 
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 QString processFailure(QProcess& process, const QString& what) {
     const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     QString text = QStringLiteral("xdelta3 failed to %1").arg(what);
@@ -99,7 +90,7 @@ PatchResult makeDiscPatch(const QString& original, const QString& patched, const
                           const QString& program) {
     InputFile originalFile(original), patchedFile(patched);
     for (const QString& image : {original, patched})
-        if (sameFile(patch, image))
+        if (isSameFile(patch, image))
             throw Error(QStringLiteral("\"%1\" is one of the images; write the patch to another "
                                        "file")
                             .arg(patch));

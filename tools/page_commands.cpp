@@ -82,7 +82,7 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         exportPage(
             archive, page, format,
             dir.filePath(
-                QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(format)));
+                pageFileStem(page) + QLatin1Char('.') + format));
     out << "Wrote " << counted(kPageCount, QStringLiteral("page"), QStringLiteral("pages"))
         << " to " << dirPath << " (" << format.toUpper() << ")\n";
     return 0;
