@@ -86,14 +86,15 @@ TextFileOutcome EditorSession::ClaimTextFile() {
             return notKept(cannotCreateMessage(LockFileName(), lock->Reason()));
         case FileWriteLock::Result::InUse: {
             const FileWriteLock::HolderInfo holder = lock->Holder();
-            return {Result::InUse,
-                    QStringLiteral("Glyphane is already running with its page texts in \"%1\" "
-                                   "(process %2 on %3). Only one may run on a program folder, as "
-                                   "each writes text.txt at every page change: use that one, or "
-                                   "close it first.")
-                        .arg(native(TextFileName()))
-                        .arg(holder.pid)
-                        .arg(holder.host.isEmpty() ? QStringLiteral("this computer") : holder.host)};
+            return {
+                Result::InUse,
+                QStringLiteral("Glyphane is already running with its page texts in \"%1\" "
+                               "(process %2 on %3). Only one may run on a program folder, as "
+                               "each writes text.txt at every page change: use that one, or "
+                               "close it first.")
+                    .arg(native(TextFileName()))
+                    .arg(holder.pid)
+                    .arg(holder.host.isEmpty() ? QStringLiteral("this computer") : holder.host)};
         }
     }
     lock_ = std::move(lock);

@@ -8,7 +8,6 @@
 #include "file_lock.h"
 #include "page_document.h"
 
-
 namespace grave {
 
 // What the font load found.

@@ -327,12 +327,13 @@ OutputTarget resolveOutput(const QString& path, LinkAtEnd atEnd) {
     // followed, relative to the folder it lies in.
     for (int hops = 0; hops <= 40; ++hops) {
         const qsizetype slash = rest.lastIndexOf('/');
-        const QByteArray folder =
-            slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : rest.left(slash);
+        const QByteArray folder = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : rest.left(slash);
         const QByteArray name = rest.mid(slash + 1);
         if (name.isEmpty() || name == "." || name == "..") return fail(EISDIR);
-        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.constData(), nullptr),
-                                                               &std::free);
+        const std::unique_ptr<char, decltype(&std::free)> real(
+            ::realpath(folder.constData(), nullptr), &std::free);
         if (!real) return fail(errno);
         struct stat st {};
         if (::stat(real.get(), &st) != 0) return fail(errno);

@@ -93,10 +93,9 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
         // A page the write leaves as it is loses nothing.
         if (before[i].bytes == changes[i].bytes) continue;
         try {
-            const KeptBackup kept = keepBackup(
-                BackupFolder(),
-                pageFileStem(changes[i].page),
-                QStringLiteral(".tim"), encodeTim(file, changes[i].page), now);
+            const KeptBackup kept =
+                keepBackup(BackupFolder(), pageFileStem(changes[i].page), QStringLiteral(".tim"),
+                           encodeTim(file, changes[i].page), now);
             result.backups << kept.path;
             if (kept.added) ++result.newBackups;
         } catch (const Error& e) {

@@ -366,9 +366,9 @@ void takeTextFileLock(FileWriteLock& lock, const QString& textFile) {
     const FileWriteLock::HolderInfo holder = lock.Holder();
     throw Error(QStringLiteral("%1 is open in %2 (process %3): close it first, or use Save "
                                "Text there")
-                    .arg(QFileInfo(textFile).fileName(),
-                         holder.program.isEmpty() ? QStringLiteral("another program")
-                                                  : holder.program)
+                    .arg(QFileInfo(textFile).fileName(), holder.program.isEmpty()
+                                                             ? QStringLiteral("another program")
+                                                             : holder.program)
                     .arg(holder.pid));
 }
 

@@ -10,7 +10,6 @@
 #include "file_lock.h"
 #include "page_text_store.h"
 
-
 namespace grave {
 
 // What the page-text load at start-up found.

@@ -79,10 +79,8 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     ensureFolder(dirPath);
     const QDir dir(dirPath);
     for (int page = 0; page < kPageCount; ++page)
-        exportPage(
-            archive, page, format,
-            dir.filePath(
-                pageFileStem(page) + QLatin1Char('.') + format));
+        exportPage(archive, page, format,
+                   dir.filePath(pageFileStem(page) + QLatin1Char('.') + format));
     out << "Wrote " << counted(kPageCount, QStringLiteral("page"), QStringLiteral("pages"))
         << " to " << dirPath << " (" << format.toUpper() << ")\n";
     return 0;

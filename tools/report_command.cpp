@@ -260,7 +260,9 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     // Only DIR and its pictures' folder are written, each file safely, and
     // never through a link found there (a checkout may hold one).
     ensureFolder(outDir);
-    const QString realDir = resolveOutput(QDir(outDir).filePath(QStringLiteral("index.html"))).folder;
+    const QString realDir =
+        resolveOutput(QDir(outDir).filePath(QStringLiteral("index.html")), LinkAtEnd::Replace)
+            .folder;
     const QString picturesDir = QDir(outDir).filePath(kPicturesFolder);
     ensureFolder(picturesDir);
     const QString realPictures = QDir(realDir).filePath(kPicturesFolder);
