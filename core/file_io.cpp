@@ -362,6 +362,13 @@ bool isSameFile(const QString& a, const QString& b) {
            sa.st_ino == sb.st_ino;
 }
 
+void refuseInputAsOutput(const QString& out, const QStringList& inputs) {
+    for (const QString& input : inputs)
+        if (!input.isEmpty() && isSameFile(out, input))
+            throw Error(QStringLiteral("\"%1\" is the file \"%2\" open here; nothing was written")
+                            .arg(out, input));
+}
+
 void checkWritable(const QString& path, LinkAtEnd atEnd) {
     auto fail = [&path](const QString& reason) { throw Error(cannotCreateMessage(path, reason)); };
     const OutputTarget target = resolveOutput(path, atEnd);

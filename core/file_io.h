@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace grave {
@@ -96,6 +97,12 @@ OutputTarget resolveOutput(const QString& path, LinkAtEnd atEnd = LinkAtEnd::Fol
 // links followed as the kernel follows them): the check every writer makes
 // before it writes an output that may be one of its inputs.
 bool isSameFile(const QString& a, const QString& b);
+
+// Throws grave::Error ("\"x.bmp\" is the file \"ZERAD.PIX\" open here; nothing was
+// written") when `out` is one of `inputs` (isSameFile), however either is
+// named: what a program writes at the user's choice never replaces what it
+// has open.
+void refuseInputAsOutput(const QString& out, const QStringList& inputs);
 
 // Throws the grave::Error writeFileSafely would throw before writing a byte
 // to `path`: it is a folder, or it or its folder is read-only. Lets a

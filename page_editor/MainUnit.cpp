@@ -527,6 +527,7 @@ void TMainForm::Button5Click() {
     SaveDialog1.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
                                                  QStringLiteral("bmp")));
     if (!SaveDialog1.Execute(this)) return;
+    Document.CheckExport(SaveDialog1.FileName);
     Document.PageImage().SaveToFile(SaveDialog1.FileName);
 }
 
@@ -557,6 +558,7 @@ void TMainForm::Button7Click() {
     SaveDialog1.Suggest(grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(),
                                                  QStringLiteral("bmp")));
     if (!SaveDialog1.Execute(this)) return;
+    Document.CheckExport(SaveDialog1.FileName);
     Document.SourceImage().SaveToFile(SaveDialog1.FileName);
 }
 
