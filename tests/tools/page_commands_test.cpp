@@ -119,6 +119,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, PageExportAllTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Export then import of the TIM gives back the very same archive file.
+// OUT is compared with the archive as a file: a link to it, or a name that
+// reaches it through a linked folder, is refused and the archive stays.
+TEST_F(PageCommandsTest, ExportNeverReplacesTheArchiveByAnyName) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b")));
+    ASSERT_TRUE(QFile::link(archivePath, path(QStringLiteral("page.tim"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("a/b")), path(QStringLiteral("lnk"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../ZERAD.PIX"), path(QStringLiteral("a/p.bmp"))));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("all")));
+    ASSERT_TRUE(QFile::link(archivePath, path(QStringLiteral("all/page-05.tim"))));
+    for (const QStringList& args : {
+             QStringList{"page", "export", archivePath, "5", path(QStringLiteral("page.tim"))},
+             QStringList{"page", "export", archivePath, "5", path(QStringLiteral("lnk/../p.bmp"))},
+             QStringList{"page", "export", archivePath, "--all", path(QStringLiteral("all"))},
+         }) {
+        const RunResult r = runTool(args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("open here; nothing was written")))
+            << r.err.toStdString();
+        EXPECT_TRUE(readBytes(archivePath) == original) << args.join(' ').toStdString();
+    }
+}
+
 TEST_F(PageCommandsTest, TimExportThenImportLeavesTheArchiveByteIdentical) {
     for (int page : {0, 1, 46, 91}) {
         const QString tim = path(QStringLiteral("page-%1.tim").arg(page));
