@@ -46,6 +46,15 @@ std::vector<Earlier> earlierCopies(const QDir& folder, const QString& prefix,
 
 }  // namespace
 
+QString backupFolderOf(const QString& file) {
+    try {
+        return resolveOutput(file).path() + QStringLiteral(".backup");
+    } catch (const Error&) {
+        // The write that would keep a copy there fails for the same reason.
+        return file + QStringLiteral(".backup");
+    }
+}
+
 KeptBackup keepBackup(const QString& folder, const QString& prefix, const QString& suffix,
                       const QByteArray& bytes, const QDateTime& now) {
     if (!QDir().mkpath(folder))

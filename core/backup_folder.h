@@ -12,6 +12,10 @@ struct KeptBackup {
     bool added = false;
 };
 
+// "<canonical path of the file>.backup": the one backup folder of a file,
+// however it is named (a link, "..", a relative path), beside the file itself.
+QString backupFolderOf(const QString& file);
+
 // Keeps `bytes`, what a write is about to replace, in `folder` (created
 // when missing) as "<prefix>-YYYYMMDD-HHMMSS<suffix>" dated `now`, "-2",
 // "-3" added when that name is taken (the name is claimed atomically, so two

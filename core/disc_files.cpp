@@ -1,9 +1,5 @@
 #include "disc_files.h"
 
-#include <sys/stat.h>
-
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
@@ -20,14 +16,6 @@ namespace {
 // Sectors read or copied at a time: about 1 MiB of raw sectors.
 constexpr qint64 kRunSectors = 448;
 constexpr qint64 kSystemAreaSectors = 16;
-
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 void refuseForm2File(const DiscImage& image, const DiscFile& file, const QString& what) {
     if (file.form2)
@@ -75,7 +63,9 @@ void checkFits(const DiscFile& file, qint64 size) {
 }
 
 void refuseImageAsOutput(const DiscImage& image, const QString& out) {
-    if (sameFile(out, image.path()) || sameFile(out, image.trackPath()))
+    const QStringList inputs = image.inputFiles();
+    if (std::any_of(inputs.begin(), inputs.end(),
+                    [&out](const QString& input) { return isSameFile(out, input); }))
         throw Error(QStringLiteral("\"%1\" is the image itself; write the new image to another "
                                    "file (the image is never changed)")
                         .arg(out));
@@ -127,18 +117,13 @@ DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
     const QString newSheet = image.isSheet() ? sheetPathFor(out) : QString();
     QByteArray sheet;
     if (image.isSheet()) {
-        if (sameFile(newSheet, out) ||
+        if (isSameFile(newSheet, out) ||
             QFileInfo(out).suffix().compare(u"cue", Qt::CaseInsensitive) == 0)
             throw Error(
                 QStringLiteral("\"%1\" is to be the new data track, beside its sheet \"%2\": "
                                "name it .bin")
                     .arg(out, newSheet));
         refuseImageAsOutput(image, newSheet);
-        for (const QString& input : image.sheetFiles())
-            if (sameFile(newSheet, input))
-                throw Error(QStringLiteral("\"%1\" is a file of the image; write the new image to "
-                                           "another name (the image is never changed)")
-                                .arg(newSheet));
         sheet = image.sheetFor(newSheet, out);
         checkWritable(newSheet);
     }

@@ -41,8 +41,9 @@ DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
 // do not fit the sectors `file` holds.
 void checkFits(const DiscFile& file, qint64 size);
 
-// Throws grave::Error when `out` names the image's sheet or track file
-// (compared as files, not as names).
+// Throws grave::Error when `out` is one of the image's files, its sheet or
+// any track file the sheet names (compared as files, isSameFile, not as
+// names).
 void refuseImageAsOutput(const DiscImage& image, const QString& out);
 
 }  // namespace grave

@@ -147,6 +147,14 @@ DiscImage::DiscImage(const QString& path) : path_(path) {
         openTrack(path, 0, 0, 0);
 }
 
+QStringList DiscImage::inputFiles() const {
+    QStringList files{path_};
+    if (!trackPath_.isEmpty() && trackPath_ != path_) files << trackPath_;
+    for (const QString& file : sheetFiles())
+        if (!files.contains(file)) files << file;
+    return files;
+}
+
 DiscImage::~DiscImage() {
     if (fd_ >= 0) ::close(fd_);
 }

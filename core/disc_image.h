@@ -24,6 +24,10 @@ class DiscImage {
     // As given; for a sheet, the file of its data track.
     const QString& path() const { return path_; }
     const QString& trackPath() const { return trackPath_; }
+    // Every file the image is made of: the sheet and each file it names
+    // (audio tracks' too, found beside the sheet), or the track file alone.
+    // What a command that writes must never write over.
+    QStringList inputFiles() const;
     bool isRaw() const { return sectorSize_ == 2352; }
     // 1 or 2 for raw sectors; 0 for cooked ones.
     int mode() const { return mode_; }

@@ -1,7 +1,6 @@
 #include "disc_patch.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -58,14 +57,6 @@ class Digester {
     QCryptographicHash md5_{QCryptographicHash::Md5}, sha1_{QCryptographicHash::Sha1};
     qint64 size_ = 0;
 };
-
-bool sameFile(const QString& a, const QString& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 // Whether both files hold the same bytes; reads until the first difference
 // and leaves both at their start.
@@ -131,8 +122,8 @@ PatchResult makeDiscPatch(const QString& originalImage, const QString& patchedIm
                         .arg(patchedImage)
                         .arg(patchedDisc.sectorSize()));
     for (const DiscImage* image : {&originalDisc, &patchedDisc})
-        for (const QString& file : {image->path(), image->trackPath()})
-            if (sameFile(patch, file))
+        for (const QString& file : image->inputFiles())
+            if (isSameFile(patch, file))
                 throw Error(QStringLiteral("\"%1\" is one of the images; write the patch to "
                                            "another file")
                                 .arg(patch));

@@ -4,12 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <cerrno>
 
 #include "bitmap_font.h"
 #include "error.h"
 #include "file_io.h"
+#include "file_lock.h"
 #include "last_page_file.h"
 #include "native_path.h"
 
@@ -43,7 +43,7 @@ QString EditorSession::TextFileName() const {
 }
 
 QString EditorSession::LockFileName() const {
-    return TextFileName() + QStringLiteral(".lock");
+    return FileWriteLock::LockFileName(TextFileName());
 }
 
 FontOutcome EditorSession::LoadFont() {
@@ -80,27 +80,25 @@ TextFileOutcome EditorSession::ClaimTextFile() {
                           whyNotWritable(LockFileName()).isEmpty();
     if (!reason.isEmpty() && !fileOnly) return notKept(reason);
 
-    auto lock = std::make_unique<QLockFile>(LockFileName());
-    // Held for as long as the editor runs: only a lock whose process is
-    // gone is stale, never an old one.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() != QLockFile::LockFailedError)
-            return notKept(cannotCreateMessage(
-                LockFileName(), lock->error() == QLockFile::PermissionError
-                                    ? QStringLiteral("Permission denied")
-                                    : QStringLiteral("The lock file cannot be written")));
-        qint64 pid = 0;
-        QString host, app;
-        lock->getLockInfo(&pid, &host, &app);
-        return {Result::InUse,
+    // Held for as long as the editor runs.
+    auto lock = std::make_unique<FileWriteLock>(TextFileName());
+    switch (lock->TryTake(std::chrono::milliseconds(0))) {
+        case FileWriteLock::Result::Held:
+            break;
+        case FileWriteLock::Result::Unusable:
+            return notKept(cannotCreateMessage(LockFileName(), lock->Reason()));
+        case FileWriteLock::Result::InUse: {
+            const FileWriteLock::HolderInfo holder = lock->Holder();
+            return {
+                Result::InUse,
                 QStringLiteral("Glyphane is already running with its page texts in \"%1\" "
                                "(process %2 on %3). Only one may run on a program folder, as "
                                "each writes text.txt at every page change: use that one, or "
                                "close it first.")
                     .arg(nativePath(TextFileName()))
-                    .arg(pid)
-                    .arg(host.isEmpty() ? QStringLiteral("this computer") : host)};
+                    .arg(holder.pid)
+                    .arg(holder.host.isEmpty() ? QStringLiteral("this computer") : holder.host)};
+        }
     }
     lock_ = std::move(lock);
     keeps_ = true;
@@ -250,8 +248,7 @@ void EditorSession::Release() {
 }
 
 QString suggestedPageFile(const QString& pixFileName, int page, const QString& suffix) {
-    const QString name =
-        QStringLiteral("page-%1.%2").arg(page + 1, 2, 10, QLatin1Char('0')).arg(suffix);
+    const QString name = pageFileStem(page) + QLatin1Char('.') + suffix;
     if (pixFileName.isEmpty()) return name;
     return QFileInfo(pixFileName).absoluteDir().filePath(name);
 }

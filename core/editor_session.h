@@ -6,9 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "file_lock.h"
 #include "page_document.h"
-
-class QLockFile;
 
 namespace grave {
 
@@ -101,7 +100,8 @@ class EditorSession {
     const QString& AppDir() const { return appDir_; }
     // <appDir>/text.txt
     QString TextFileName() const;
-    // <appDir>/text.txt.lock, present while an editor keeps its texts there.
+    // text.txt.lock beside text.txt (FileWriteLock::LockFileName), present
+    // while an editor keeps its texts there.
     QString LockFileName() const;
 
     // Reads the font into the document.
@@ -164,14 +164,15 @@ class EditorSession {
   private:
     PageDocument& document_;
     const QString appDir_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<FileWriteLock> lock_;
     bool keeps_ = false;
     bool released_ = false;
 };
 
 // Names the save dialogs suggest until the user has chosen one: in the
-// archive's folder, the page as the window numbers it (from 1, two digits).
-// "page-08.bmp" for the BMP of page 7, "page-08.tim" for its TIM.
+// archive's folder, named by pageFileStem (the archive's number, as every
+// page file): "page-07.bmp" for the BMP of page 7 (the window's "Page: 8"),
+// "page-07.tim" for its TIM.
 QString suggestedPageFile(const QString& pixFileName, int page, const QString& suffix);
 // "texts.txt" in the archive's folder.
 QString suggestedTextFile(const QString& pixFileName);

@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -130,8 +129,8 @@ QByteArray readWholeFile(const QString& path) {
     return data;
 }
 
-void writeFileSafely(const QString& path, const QByteArray& data) {
-    writeFileSafely(path, data.constData(), data.size());
+void writeFileSafely(const QString& path, const QByteArray& data, LinkAtEnd atEnd) {
+    writeFileSafely(path, data.constData(), data.size(), atEnd);
 }
 
 namespace detail {
@@ -156,18 +155,6 @@ void passStep(const char* step) {
     if (detail::writeStepHook) detail::writeStepHook(step);
 }
 
-// The file a write to `path` replaces: links are followed to the end of the
-// chain, so that the file the last one points to is replaced (or created,
-// when the chain dangles).
-QFileInfo writeTarget(const QString& path) {
-    QString target = QFileInfo(path).absoluteFilePath();
-    for (int hops = 0; QFileInfo(target).isSymLink(); ++hops) {
-        if (hops == 40) throw Error(cannotCreateMessage(path, systemReason(ELOOP)));
-        target = QFileInfo(target).symLinkTarget();
-    }
-    return QFileInfo(target);
-}
-
 constexpr int kRandomLetters = 6;
 // A named temporary this much older than its last write, that no writer
 // holds, was left by a writer that died.
@@ -176,8 +163,8 @@ constexpr std::time_t kStaleSeconds = 60;
 // What the names of the temporary files of one target begin with: "." and
 // the target's name, cut short (at a character's start) so that the whole
 // name fits the folder's limit, then ".gw". The random letters follow.
-QByteArray temporaryPrefix(const QByteArray& folder, const QByteArray& fileName) {
-    long nameMax = ::pathconf(folder.constData(), _PC_NAME_MAX);
+QByteArray temporaryPrefix(int folder, const QByteArray& fileName) {
+    long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
     if (nameMax <= 0) nameMax = NAME_MAX;
     const qsizetype room = qsizetype(std::max<long>(0, nameMax - 4 - kRandomLetters));
     qsizetype cut = std::min(room, fileName.size());
@@ -198,7 +185,9 @@ QByteArray randomLetters() {
     return letters;
 }
 
-// The temporary file a write goes to, in the target's folder. It is created
+// The temporary file a write goes to, in the target's folder (an open
+// descriptor of it, so that the file lands where the target was resolved,
+// whatever becomes of the names on the way). It is created
 // with mode 0666 so that the kernel applies the umask, as to any new file.
 // Unnamed (O_TMPFILE) where the file system allows it: it gets a name only
 // once its bytes are on disk, just before it replaces the target, so a
@@ -209,17 +198,18 @@ QByteArray randomLetters() {
 class TemporaryFile {
   public:
     // Returns 0 or the error of creating it.
-    int create(const QByteArray& folder, const QByteArray& prefix, bool named) {
+    int create(int folder, const QByteArray& prefix, bool named) {
         folder_ = folder;
         prefix_ = prefix;
         if (!named) {
-            fd_.reset(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+            fd_.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
             if (fd_.get() < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 return errno;
         }
         for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
             name_ = newName();
-            fd_.reset(::open(name_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            fd_.reset(
+                ::openat(folder, name_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (fd_.get() < 0 && errno != EEXIST) return errno;
         }
         if (fd_.get() < 0) return EEXIST;
@@ -231,7 +221,7 @@ class TemporaryFile {
         return 0;
     }
     ~TemporaryFile() {
-        if (named_ && !released_) ::unlink(name_.constData());
+        if (named_ && !released_) ::unlinkat(folder_, name_.constData(), 0);
     }
 
     int fd() const { return fd_.get(); }
@@ -247,11 +237,11 @@ class TemporaryFile {
         const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd_.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
             name_ = newName();
-            if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, name_.constData(),
+            if (::linkat(AT_FDCWD, proc.constData(), folder_, name_.constData(),
                          AT_SYMLINK_FOLLOW) == 0 ||
                 // Without /proc, only a privileged process may link a descriptor.
                 (errno == ENOENT &&
-                 ::linkat(fd_.get(), "", AT_FDCWD, name_.constData(), AT_EMPTY_PATH) == 0)) {
+                 ::linkat(fd_.get(), "", folder_, name_.constData(), AT_EMPTY_PATH) == 0)) {
                 named_ = true;
                 return 0;
             }
@@ -259,17 +249,19 @@ class TemporaryFile {
         }
         return EEXIST;
     }
-    // Renames the file over `target`. Returns 0 or the error.
+    // Renames the file over `target`, a name in the same folder. Returns 0
+    // or the error.
     int replace(const QByteArray& target) {
-        if (::rename(name_.constData(), target.constData()) != 0) return errno;
+        if (::renameat(folder_, name_.constData(), folder_, target.constData()) != 0) return errno;
         released_ = true;
         return 0;
     }
 
   private:
-    QByteArray newName() const { return folder_ + '/' + prefix_ + randomLetters(); }
+    QByteArray newName() const { return prefix_ + randomLetters(); }
 
-    QByteArray folder_, prefix_, name_;
+    int folder_ = -1;
+    QByteArray prefix_, name_;
     FileDescriptor fd_, lock_;
     bool named_ = false;
     bool released_ = false;
@@ -280,9 +272,14 @@ class TemporaryFile {
 // held by no writer. The age keeps the moment between a writer's creating
 // its file and locking it safe; the lock, the file of a writer that is still
 // busy after a minute (a slow disk). Whatever cannot be checked stays.
-void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) {
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return;
+void removeStaleTemporaries(int folder, const QByteArray& prefix) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
     const std::time_t now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
@@ -314,22 +311,83 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) 
 
 }  // namespace
 
-void checkWritable(const QString& path) {
+QString OutputTarget::path() const {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+OutputTarget resolveOutput(const QString& path, LinkAtEnd atEnd) {
+    auto fail = [&path](int error) -> OutputTarget {
+        throw Error(cannotCreateMessage(path, systemReason(error)));
+    };
+    QByteArray rest = QFile::encodeName(path);
+    if (rest.isEmpty()) return fail(ENOENT);
+    // Each round takes the folder part as the kernel would walk it
+    // (realpath() asks the file system at every step, "..": the parent of
+    // where the walk stands) and looks at the last name: a link there is
+    // followed, relative to the folder it lies in.
+    for (int hops = 0; hops <= 40; ++hops) {
+        const qsizetype slash = rest.lastIndexOf('/');
+        const QByteArray folder = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : rest.left(slash);
+        const QByteArray name = rest.mid(slash + 1);
+        if (name.isEmpty() || name == "." || name == "..") return fail(EISDIR);
+        const std::unique_ptr<char, decltype(&std::free)> real(
+            ::realpath(folder.constData(), nullptr), &std::free);
+        if (!real) return fail(errno);
+        struct stat st {};
+        if (::stat(real.get(), &st) != 0) return fail(errno);
+        if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
+        QByteArray target(real.get());
+        if (!target.endsWith('/')) target += '/';
+        target += name;
+        if (atEnd == LinkAtEnd::Replace || ::lstat(target.constData(), &st) != 0 ||
+            !S_ISLNK(st.st_mode))
+            return {QFile::decodeName(real.get()), QFile::decodeName(name)};
+        QByteArray link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.constData(), link.data(), std::size_t(link.size()));
+        if (n < 0) return fail(errno);
+        if (n == link.size()) return fail(ENAMETOOLONG);
+        link.truncate(n);
+        rest = link.startsWith('/') ? link : target.left(target.lastIndexOf('/') + 1) + link;
+    }
+    return fail(ELOOP);
+}
+
+bool isSameFile(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void refuseInputAsOutput(const QString& out, const QStringList& inputs) {
+    for (const QString& input : inputs)
+        if (!input.isEmpty() && isSameFile(out, input))
+            throw Error(QStringLiteral("\"%1\" is the file \"%2\" open here; nothing was written")
+                            .arg(out, input));
+}
+
+void checkWritable(const QString& path, LinkAtEnd atEnd) {
     auto fail = [&path](const QString& reason) { throw Error(cannotCreateMessage(path, reason)); };
-    const QFileInfo info = writeTarget(path);
-    if (info.isDir()) fail(QStringLiteral("Is a directory"));
+    const OutputTarget target = resolveOutput(path, atEnd);
     // Root may write anywhere, so the owner's write bit is what tells us the
     // user made the file or its folder read-only.
-    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
-        fail(QStringLiteral("The file is read-only"));
-    const QFileInfo folder(info.absolutePath());
-    if (folder.isDir() && !(folder.permissions() & QFileDevice::WriteOwner))
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, QFile::encodeName(target.path()).constData(), &st,
+                  atEnd == LinkAtEnd::Replace ? AT_SYMLINK_NOFOLLOW : 0) == 0) {
+        if (S_ISDIR(st.st_mode)) fail(QStringLiteral("Is a directory"));
+        if (!(st.st_mode & S_IWUSR)) fail(QStringLiteral("The file is read-only"));
+    }
+    if (::stat(QFile::encodeName(target.folder).constData(), &st) == 0 && !(st.st_mode & S_IWUSR))
         fail(QStringLiteral("The folder is read-only"));
 }
 
 struct SafeFileWriter::State {
     QString path;
-    QByteArray targetName, folderName, prefix;
+    QByteArray targetName, prefix;
+    FileDescriptor folder;
     struct stat existing {};
     bool exists = false;
     std::unique_ptr<TemporaryFile> temporary = std::make_unique<TemporaryFile>();
@@ -340,7 +398,7 @@ struct SafeFileWriter::State {
         throw Error(cannotCreateMessage(path, systemReason(error)));
     }
     void create(bool named) {
-        if (const int error = temporary->create(folderName, prefix, named)) fail(error);
+        if (const int error = temporary->create(folder.get(), prefix, named)) fail(error);
         passStep("created");
         if (exists) {
             ::fchmod(temporary->fd(), existing.st_mode & 07777);
@@ -351,15 +409,25 @@ struct SafeFileWriter::State {
     }
 };
 
-SafeFileWriter::SafeFileWriter(const QString& path) : state_(std::make_unique<State>()) {
+SafeFileWriter::SafeFileWriter(const QString& path, LinkAtEnd atEnd)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.path = path;
-    checkWritable(path);
-    const QFileInfo info = writeTarget(path);
-    s.targetName = QFile::encodeName(info.absoluteFilePath());
-    s.folderName = QFile::encodeName(info.absolutePath());
-    s.prefix = temporaryPrefix(s.folderName, QFile::encodeName(info.fileName()));
-    s.exists = ::stat(s.targetName.constData(), &s.existing) == 0;
+    checkWritable(path, atEnd);
+    // Everything from here on is relative to the folder as it was resolved:
+    // the target is never looked for again by its name as given.
+    const OutputTarget target = resolveOutput(path, atEnd);
+    const QByteArray folderName = QFile::encodeName(target.folder);
+    s.folder.reset(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (s.folder.get() < 0 && errno == EACCES)
+        s.folder.reset(::open(folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (s.folder.get() < 0) s.fail(errno);
+    s.targetName = QFile::encodeName(target.name);
+    s.prefix = temporaryPrefix(s.folder.get(), s.targetName);
+    // A link replaced by the file gives it no mode or owner.
+    s.exists = ::fstatat(s.folder.get(), s.targetName.constData(), &s.existing,
+                         AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(s.existing.st_mode);
     s.create(detail::namedTemporaries);
 }
 
@@ -453,14 +521,12 @@ void SafeFileWriter::commit() {
     s.committed = true;
 
     // Make the rename itself durable; a folder that cannot be synced is no failure of the file.
-    const FileDescriptor folderFd(
-        ::open(s.folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.get() >= 0) ::fsync(folderFd.get());
-    removeStaleTemporaries(s.folderName, s.prefix);
+    ::fsync(s.folder.get());
+    removeStaleTemporaries(s.folder.get(), s.prefix);
 }
 
-void writeFileSafely(const QString& path, const char* data, qint64 size) {
-    SafeFileWriter writer(path);
+void writeFileSafely(const QString& path, const char* data, qint64 size, LinkAtEnd atEnd) {
+    SafeFileWriter writer(path, atEnd);
     writer.write(data, size);
     writer.commit();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace grave {
@@ -9,6 +10,12 @@ namespace grave {
 // The largest file any of the programs reads: 256 MiB, far more than any
 // of their inputs can hold.
 inline constexpr qint64 kMaxInputFileSize = qint64(256) << 20;
+
+// What a write does with a link at the end of its path: replace the file
+// the link leads to (what writing through the link means, and what every
+// writer does unless told), or replace the link itself, for a writer that
+// must write only inside its folder.
+enum class LinkAtEnd { Follow, Replace };
 
 // Reads the whole file. Throws grave::Error naming the path and the reason
 // when it cannot be opened or read, when it is not a regular file (a folder,
@@ -26,8 +33,12 @@ QByteArray readWholeFile(const QString& path);
 // minute old and no live writer holds it.
 // A target, or a folder, whose owner write permission is cleared is refused,
 // even for root. Throws grave::Error naming the path and the reason.
-void writeFileSafely(const QString& path, const QByteArray& data);
-void writeFileSafely(const QString& path, const char* data, qint64 size);
+// The target is found by resolveOutput, the folder opened once and the
+// file created and renamed relative to it.
+void writeFileSafely(const QString& path, const QByteArray& data,
+                     LinkAtEnd atEnd = LinkAtEnd::Follow);
+void writeFileSafely(const QString& path, const char* data, qint64 size,
+                     LinkAtEnd atEnd = LinkAtEnd::Follow);
 
 // Writes `data` safely into a file no one had: `stem` + `suffix`, or else
 // `stem` + "-2" + `suffix`, "-3" and so on, the first name no file has. Each
@@ -44,7 +55,7 @@ QString writeNewFile(const QString& stem, const QString& suffix, const QByteArra
 // throws grave::Error naming the path and the reason.
 class SafeFileWriter {
   public:
-    explicit SafeFileWriter(const QString& path);
+    explicit SafeFileWriter(const QString& path, LinkAtEnd atEnd = LinkAtEnd::Follow);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -64,10 +75,39 @@ class SafeFileWriter {
     std::unique_ptr<State> state_;
 };
 
+// Where a write to a path lands, found as the kernel finds it: the real
+// path of the folder that exists (links and ".." followed in the file
+// system, never taken out of the text, so "x/../IMAGE" with no folder x is a
+// missing folder, not IMAGE) and the name in it, after the links the path
+// ends in are followed to the end of their chain.
+struct OutputTarget {
+    QString folder;  // absolute, no links
+    QString name;    // no "/", never a link when it was resolved
+    // folder + "/" + name: the canonical path of the file written, whether
+    // or not it exists yet.
+    QString path() const;
+};
+
+// Throws grave::Error (cannotCreateMessage, with the system's reason) when
+// the folder is missing or is no folder, when the path names a folder ("/"
+// or "." or ".." at its end), or when its links loop.
+OutputTarget resolveOutput(const QString& path, LinkAtEnd atEnd = LinkAtEnd::Follow);
+
+// True when both paths name one existing file (the same device and inode,
+// links followed as the kernel follows them): the check every writer makes
+// before it writes an output that may be one of its inputs.
+bool isSameFile(const QString& a, const QString& b);
+
+// Throws grave::Error ("\"x.bmp\" is the file \"ZERAD.PIX\" open here; nothing was
+// written") when `out` is one of `inputs` (isSameFile), however either is
+// named: what a program writes at the user's choice never replaces what it
+// has open.
+void refuseInputAsOutput(const QString& out, const QStringList& inputs);
+
 // Throws the grave::Error writeFileSafely would throw before writing a byte
 // to `path`: it is a folder, or it or its folder is read-only. Lets a
 // command refuse before it asks the user anything.
-void checkWritable(const QString& path);
+void checkWritable(const QString& path, LinkAtEnd atEnd = LinkAtEnd::Follow);
 
 // Ignores the signal that a file-size limit raises, so that a write past the
 // limit fails with its reason ("File too large") and writeFileSafely removes

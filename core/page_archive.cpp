@@ -21,6 +21,10 @@ constexpr quint8 kNoMatch = 0xFF;
 
 }  // namespace
 
+QString pageFileStem(int page) {
+    return QStringLiteral("page-%1").arg(page, 2, 10, QLatin1Char('0'));
+}
+
 quint8 GetColorIndex(const PagePalette& palette, quint8 r, quint8 g, quint8 b) {
     const TColor32 wanted = Color32(r, g, b, 0);
     quint8 result = 0;

@@ -36,6 +36,13 @@ constexpr qint64 PageRowOffset(int page, int row) {
     return (page / 2) * kPageBlockSize + 64 + kPageRowBytes * (page % 2) + 256 * qint64(row);
 }
 
+// "page-05" for page 5: what the name of every file holding one page begins
+// with (backups, exported and rendered pages, the report's pictures, the
+// dialogs' suggestions), by the archive's number as gravetool's PAGE
+// argument and the text file's "#5" take it, two digits. The editor's
+// captions count from 1 and show it as "Page: 6"; file names never do.
+QString pageFileStem(int page);
+
 // A page's 16 colours, decoded.
 using PagePalette = std::array<TColor32, 16>;
 

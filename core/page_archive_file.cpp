@@ -38,7 +38,7 @@ QByteArray PageArchiveFile::PaletteBytesOnDisk(int page) const {
 }
 
 QString PageArchiveFile::BackupFolder() const {
-    return path_ + QStringLiteral(".backup");
+    return backupFolderOf(path_);
 }
 
 PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
@@ -93,10 +93,9 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
         // A page the write leaves as it is loses nothing.
         if (before[i].bytes == changes[i].bytes) continue;
         try {
-            const KeptBackup kept = keepBackup(
-                BackupFolder(),
-                QStringLiteral("page-%1").arg(changes[i].page + 1, 2, 10, QLatin1Char('0')),
-                QStringLiteral(".tim"), encodeTim(file, changes[i].page), now);
+            const KeptBackup kept =
+                keepBackup(BackupFolder(), pageFileStem(changes[i].page), QStringLiteral(".tim"),
+                           encodeTim(file, changes[i].page), now);
             result.backups << kept.path;
             if (kept.added) ++result.newBackups;
         } catch (const Error& e) {

@@ -129,7 +129,12 @@ int PageDocument::RedoPage() const {
     return history_.CanRedo() ? history_.RedoChanges().front().page : -1;
 }
 
+void PageDocument::CheckExport(const QString& fileName) const {
+    refuseInputAsOutput(fileName, {file_.Path(), texts_.FileName()});
+}
+
 void PageDocument::ExportTim(int page, const QString& timFileName) const {
+    CheckExport(timFileName);
     exportTimFile(file_.Archive(), page, timFileName);
 }
 

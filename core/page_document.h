@@ -101,6 +101,9 @@ class PageDocument {
     // How long a write waits for another writer of the archive.
     void SetLockWait(std::chrono::milliseconds wait) { file_.SetLockWait(wait); }
 
+    // Refuses (grave::Error) an export or save to the archive or the texts'
+    // file, whatever the name chosen.
+    void CheckExport(const QString& fileName) const;
     void ExportTim(int page, const QString& timFileName) const;
 
   private:
@@ -115,6 +118,5 @@ class PageDocument {
     TBitmap32 sourceImage_;
     grave::PagePalette palette_{};
 };
-
 
 }  // namespace grave

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
@@ -117,7 +116,7 @@ void PageTextFile::StoreBox(int page, const QStringList& lines, const QStringLis
 }
 
 QString PageTextFile::BackupFolder() const {
-    return fileName_ + QStringLiteral(".backup");
+    return backupFolderOf(fileName_);
 }
 
 TextsOutcome PageTextFile::Open(const QString& fileName, bool write, const QDateTime& now) {
@@ -484,27 +483,15 @@ QString textFileLockName(const QString& textFile) {
     return FileWriteLock::LockFileName(textFile);
 }
 
-TextFileWriteLock::TextFileWriteLock(const QString& textFile)
-    : lock_(std::make_unique<QLockFile>(textFileLockName(textFile))) {
-    // The page editor holds it for as long as it runs: only a lock whose
-    // process is gone is stale.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) return;
-    if (lock_->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host, app;
-        lock_->getLockInfo(&pid, &host, &app);
-        throw Error(QStringLiteral("%1 is open in %2 (process %3): close it first, or use Save "
-                                   "Text there")
-                        .arg(QFileInfo(textFile).fileName(),
-                             app.isEmpty() ? QStringLiteral("another program") : app)
-                        .arg(pid));
-    }
-    // No lock can be made there (a read-only folder): then no page editor
-    // keeps its texts there either, and the write says itself why it fails.
-    lock_.reset();
+void takeTextFileLock(FileWriteLock& lock, const QString& textFile) {
+    if (lock.TryTake(std::chrono::milliseconds(0)) != FileWriteLock::Result::InUse) return;
+    const FileWriteLock::HolderInfo holder = lock.Holder();
+    throw Error(QStringLiteral("%1 is open in %2 (process %3): close it first, or use Save "
+                               "Text there")
+                    .arg(QFileInfo(textFile).fileName(), holder.program.isEmpty()
+                                                             ? QStringLiteral("another program")
+                                                             : holder.program)
+                    .arg(holder.pid));
 }
-
-TextFileWriteLock::~TextFileWriteLock() = default;
 
 }  // namespace grave

@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "file_lock.h"
 #include "page_text_store.h"
-
-class QLockFile;
 
 namespace grave {
 
@@ -228,19 +227,13 @@ QString sentenceOf(const QString& text);
 // "<file>.lock": held by the page editor while it keeps its texts in the file.
 QString textFileLockName(const QString& textFile);
 
-// Held by a command that writes a text file, for as long as it lives:
-// refused with grave::Error ("text.txt is open in Glyphane (process 4711):
-// close it first, or use Save Text there") while a running program holds
-// the file's lock. A lock whose process is gone is taken over.
-class TextFileWriteLock {
-  public:
-    explicit TextFileWriteLock(const QString& textFile);
-    ~TextFileWriteLock();
-    TextFileWriteLock(const TextFileWriteLock&) = delete;
-    TextFileWriteLock& operator=(const TextFileWriteLock&) = delete;
-
-  private:
-    std::unique_ptr<QLockFile> lock_;
-};
+// Takes `lock`, the text file's FileWriteLock, for a command that writes
+// the file, refusing at once: throws grave::Error ("text.txt is open in
+// Glyphane (process 4711): close it first, or use Save Text there") while a
+// running program holds it. A lock whose process is gone is taken over. When
+// no lock can be made there (a read-only folder) no page editor keeps its
+// texts there either: nothing is held, and the write says itself why it
+// fails.
+void takeTextFileLock(FileWriteLock& lock, const QString& textFile);
 
 }  // namespace grave

@@ -9,6 +9,7 @@
 #include "disc_image.h"
 #include "error.h"
 #include "file_io.h"
+#include "file_lock.h"
 
 namespace grave {
 
@@ -83,14 +84,20 @@ QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture) {
 }
 
 QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName) {
+    // Held from the read to the write, as every writer of a shared file does,
+    // so that another writer's rows are not replaced by what was read before.
+    FileWriteLock lock(fileName);
+    if (const QString holder = lock.Take(kWriteLockWait); !holder.isEmpty())
+        throw Error(holder + QStringLiteral("; nothing was written"));
     const QByteArray strip = readSubsFile(fileName);
     const QByteArray bytes = replaceSubsRows(strip, picture);
     QString kept;
     if (bytes != strip) {
         // Nothing is kept for a write that cannot happen.
         checkWritable(fileName);
-        const QFileInfo info(fileName);
-        kept = keepBackup(fileName + QStringLiteral(".backup"), info.completeBaseName(),
+        // Named after the file itself, however the strip was named.
+        const QFileInfo info(resolveOutput(fileName).path());
+        kept = keepBackup(backupFolderOf(fileName), info.completeBaseName(),
                           info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix(),
                           strip, QDateTime::currentDateTime())
                    .path;

@@ -52,9 +52,12 @@ void saveSubsFile(const TBitmap32& picture, const QString& fileName);
 // strip's size.
 QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture);
 // Reads the strip file, replaces its whole rows with `picture` and writes it
-// back safely. What the file held is kept first in "<file>.backup/" beside
-// it as "<name>-YYYYMMDD-HHMMSS.<suffix>" (keepBackup: a state already kept
-// there is not kept again, and a write that changes nothing keeps nothing).
+// back safely, holding the strip's FileWriteLock from the read to the write
+// (a holder that does not let go within kWriteLockWait refuses the write).
+// What the file held is kept first in "<file>.backup/" beside the file
+// itself (backupFolderOf) as "<name>-YYYYMMDD-HHMMSS.<suffix>" (keepBackup:
+// a state already kept there is not kept again, and a write that changes
+// nothing keeps nothing).
 // Returns where the bytes it replaced are kept; empty when it changed none.
 QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName);
 

@@ -432,7 +432,9 @@ void TMainForm::Button8Click() {
 }
 
 void TMainForm::savePageBmp(const TBitmap32& image) {
-    if (askPageFile(SaveDialog1, QStringLiteral("bmp"))) image.SaveToFile(SaveDialog1.FileName);
+    if (!askPageFile(SaveDialog1, QStringLiteral("bmp"))) return;
+    Document.CheckExport(SaveDialog1.FileName);
+    image.SaveToFile(SaveDialog1.FileName);
 }
 
 bool TMainForm::askPageFile(TFileDialog& dialog, const QString& suffix) {

@@ -115,6 +115,7 @@ void TMainForm::Button2Click() {
     SaveDialog1.FileName = name.size() > 4 ? name.chopped(4) : QString();
     SaveDialog1.InitialDir = strip.absolutePath();
     if (!SaveDialog1.Execute(this)) return;
+    grave::refuseInputAsOutput(SaveDialog1.FileName, {SubsFileName});
     SubsPaintBox->Buffer().SaveToFile(SaveDialog1.FileName);
 }
 

@@ -3,7 +3,6 @@
 // bytes of the changed lines change; the rest of the file stays as it was.
 #include <QStringEncoder>
 #include <algorithm>
-#include <optional>
 #include <set>
 
 #include "bitmap_font.h"
@@ -60,8 +59,8 @@ int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     const BitmapFont font = loadToolFont(a.fontDir, missing);
     // Held from the read to the write; refused while a page editor keeps its
     // texts in the file, as its next save would write over the fit.
-    std::optional<TextFileWriteLock> lock;
-    if (!dryRun) lock.emplace(a.textsPath);
+    FileWriteLock lock(a.textsPath);
+    if (!dryRun) takeTextFileLock(lock, a.textsPath);
     const QByteArray bytes = readWholeFile(a.textsPath);
     // A file the page editor would refuse is not touched.
     const ScannedTexts scanned = scanTextFile(bytes, ScanMode::Strict, a.textsPath);

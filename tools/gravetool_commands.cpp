@@ -202,12 +202,13 @@ std::vector<CommandSpec> makeCommandTable() {
          text("Write one HTML page of the whole translation, DIR/index.html, with every\n"
               "page as the game will show it (its lines from TEXTFILE rendered with the\n"
               "font in FONTDIR and encoded with the page's own palette, as render writes\n"
-              "them; the archive's page where there is no text) as DIR/pages/page-01.png to\n"
-              "page-92.png, at twice the page's size, numbered as the page editor counts.\n"
+              "them; the archive's page where there is no text) as DIR/pages/page-00.png to\n"
+              "page-91.png, at twice the page's size, numbered as the archive counts.\n"
               "Under each page its state (no text, text not yet in the archive, in the\n"
               "archive) and what 'gravetool check --archive' finds on it, in its words; at\n"
               "the top the counts and the findings by kind. The folder is self-contained\n"
-              "and opens offline; nothing outside DIR is written, and ARCHIVE is only read.\n"
+              "and opens offline; nothing outside DIR is written (a link to a file in DIR\n"
+              "is replaced, never written through), and ARCHIVE is only read.\n"
               "With --pages, only those pages. With --spell, also the words the Hunspell\n"
               "dictionary DICT (a name such as en_US, or the path of a .dic) does not know,\n"
               "under each page after its other findings, as 'gravetool check --spell' lists\n"
@@ -433,7 +434,14 @@ PageTextArguments pageTextArguments(const CommandLine& line) {
     return a;
 }
 
+void refuseFileAsFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        throw Error(cannotCreateMessage(path, QStringLiteral("Is a file, not a folder")));
+}
+
 void ensureFolder(const QString& path) {
+    refuseFileAsFolder(path);
     if (!QDir().mkpath(path))
         throw Error(cannotCreateMessage(path, QStringLiteral("The folder cannot be created")));
 }

@@ -125,8 +125,11 @@ struct PageTextArguments {
 };
 PageTextArguments pageTextArguments(const CommandLine& line);
 
-// Creates the folder `path` and its parents unless they exist.
+// Creates the folder `path` and its parents unless they exist. A file of
+// that name is refused as one ("Is a file, not a folder").
 void ensureFolder(const QString& path);
+// Throws ensureFolder's error for a file named `path`, before any work.
+void refuseFileAsFolder(const QString& path);
 
 // "bmp" or "png" from the name of a picture to write; any other suffix is
 // refused, so that no file is written under a name that says another format.

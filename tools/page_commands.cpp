@@ -37,7 +37,10 @@ QString formatOf(const CommandLine& line, const QString& suffix, const QString& 
     return format;
 }
 
-void exportPage(const PageArchive& archive, int page, const QString& format, const QString& path) {
+void exportPage(const PageArchive& archive, const QString& archivePath, int page,
+                const QString& format, const QString& path) {
+    // However OUT is named, it is never the archive being read.
+    refuseInputAsOutput(path, {archivePath});
     if (format == QLatin1String("tim")) {
         exportTimFile(archive, page, path);
         return;
@@ -64,7 +67,7 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         const QString fileFormat =
             formatOf(line, QFileInfo(path).suffix(), QStringLiteral("OUT's suffix"));
         const PageArchive archive = PageArchive::Load(positional[0]);
-        exportPage(archive, page, fileFormat, path);
+        exportPage(archive, positional[0], page, fileFormat, path);
         out << "Wrote " << pageName(page) << " to " << path << " (" << fileFormat.toUpper()
             << ")\n";
         return 0;
@@ -79,10 +82,8 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     ensureFolder(dirPath);
     const QDir dir(dirPath);
     for (int page = 0; page < kPageCount; ++page)
-        exportPage(
-            archive, page, format,
-            dir.filePath(
-                QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(format)));
+        exportPage(archive, positional[0], page, format,
+                   dir.filePath(pageFileStem(page) + QLatin1Char('.') + format));
     out << "Wrote " << counted(kPageCount, QStringLiteral("page"), QStringLiteral("pages"))
         << " to " << dirPath << " (" << format.toUpper() << ")\n";
     return 0;

@@ -88,10 +88,8 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     for (std::size_t i = 0; i < rendered.size(); ++i) {
         const int page = rendered[i];
         if (!outDir.isEmpty())
-            writePicture(
-                images[i],
-                QDir(outDir).filePath(
-                    QStringLiteral("page-%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(format)));
+            writePicture(images[i],
+                         QDir(outDir).filePath(pageFileStem(page) + QLatin1Char('.') + format));
         out << pageName(page).replace(0, 1, QLatin1Char('P')) << ": "
             << counted(unmatched[i], QStringLiteral("pixel"), QStringLiteral("pixels"))
             << " with a colour not in the page's palette\n";

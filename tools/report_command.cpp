@@ -16,6 +16,7 @@
 #include "error.h"
 #include "file_io.h"
 #include "gravetool_commands.h"
+#include "page_archive.h"
 #include "page_check.h"
 #include "page_overview.h"
 #include "page_text_scan.h"
@@ -40,9 +41,23 @@ QString html(const QString& text) {
     return text.toHtmlEscaped();
 }
 
-// The picture's file name, after the page as the editor counts it.
+// The picture's file name, as every file of one page is named.
 QString pictureName(int page) {
-    return QStringLiteral("page-%1.png").arg(page + 1, 2, 10, QLatin1Char('0'));
+    return pageFileStem(page) + QStringLiteral(".png");
+}
+
+// Writes `data` as `name` in `folder`, which must resolve to `inside`: a link
+// in DIR is never written through. A link as the file's own name is
+// replaced by the file; one as the pictures' folder refuses the report.
+void writeInside(const QString& folder, const QString& inside, const QString& name,
+                 const QByteArray& data) {
+    const QString path = QDir(folder).filePath(name);
+    const OutputTarget target = resolveOutput(path, LinkAtEnd::Replace);
+    if (target.folder != inside)
+        throw Error(QStringLiteral("\"%1\" is a link that leads outside the report's folder; "
+                                   "the report writes only inside it")
+                        .arg(folder));
+    writeFileSafely(path, data, LinkAtEnd::Replace);
 }
 
 QString stateClass(PageState state) {
@@ -99,6 +114,7 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString outDir = line.value(QStringLiteral("out"));
     if (archivePath.isEmpty() || outDir.isEmpty())
         line.fail(QStringLiteral("takes --archive ARCHIVE --out DIR"));
+    refuseFileAsFolder(outDir);
 
     // Everything is read before anything is written, and nothing read is
     // ever written: the archive stays as it is. The dictionary loads while
@@ -248,12 +264,19 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     }
     page += QStringLiteral("</div>\n</body>\n</html>\n");
 
-    // Only DIR and its pictures' folder are written, each file safely.
-    ensureFolder(QDir(outDir).filePath(kPicturesFolder));
+    // Only DIR and its pictures' folder are written, each file safely, and
+    // never through a link found there (a checkout may hold one).
+    ensureFolder(outDir);
+    const QString realDir =
+        resolveOutput(QDir(outDir).filePath(QStringLiteral("index.html")), LinkAtEnd::Replace)
+            .folder;
+    const QString picturesDir = QDir(outDir).filePath(kPicturesFolder);
+    ensureFolder(picturesDir);
+    const QString realPictures = QDir(realDir).filePath(kPicturesFolder);
     for (std::size_t i = 0; i < pages.size(); ++i)
-        writeFileSafely(QDir(outDir).filePath(pages[i].picture), pictures[i]);
+        writeInside(picturesDir, realPictures, QFileInfo(pages[i].picture).fileName(), pictures[i]);
     const QString index = QDir(outDir).filePath(QStringLiteral("index.html"));
-    writeFileSafely(index, page.toUtf8());
+    writeInside(outDir, realDir, QStringLiteral("index.html"), page.toUtf8());
 
     // The log of a CI run says what the page says.
     for (const QString& report : missing) out << report << "\n";

@@ -1,6 +1,7 @@
 #include "bitmap32.h"
 #include "error.h"
 #include "file_io.h"
+#include "file_lock.h"
 #include "gravetool_commands.h"
 #include "subtitle_strip.h"
 
@@ -30,6 +31,11 @@ int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
 int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString& pictureFile = line.arguments()[0];
     const QString& stripFile = line.arguments()[1];
+    // The strip's lock, as Framewick takes it, from the read to the write.
+    FileWriteLock lock(stripFile);
+    if (!line.isSet(QStringLiteral("dry-run")))
+        if (const QString holder = lock.Take(kWriteLockWait); !holder.isEmpty())
+            throw Error(holder + QStringLiteral("; nothing was written"));
     const QByteArray strip = readSubsFile(stripFile);
     const TSubsSize size = requireRows(subsSizeForBytes(strip.size()), stripFile);
     TBitmap32 picture;

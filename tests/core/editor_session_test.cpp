@@ -557,12 +557,12 @@ struct SuggestionCase {
     const char* expected;
 };
 
-TEST(SuggestedNamesTest, PageAsTheWindowNumbersItInTheArchivesFolder) {
+TEST(SuggestedNamesTest, PageByTheArchivesNumberInTheArchivesFolder) {
     const SuggestionCase cases[] = {
-        {"first", 0, "bmp", "/games/gm/page-01.bmp"},
-        {"eighth", 7, "bmp", "/games/gm/page-08.bmp"},
-        {"tim", 7, "tim", "/games/gm/page-08.tim"},
-        {"last", 91, "bmp", "/games/gm/page-92.bmp"},
+        {"first", 0, "bmp", "/games/gm/page-00.bmp"},
+        {"eighth", 7, "bmp", "/games/gm/page-07.bmp"},
+        {"tim", 7, "tim", "/games/gm/page-07.tim"},
+        {"last", 91, "bmp", "/games/gm/page-91.bmp"},
     };
     for (const SuggestionCase& c : cases)
         EXPECT_EQ(suggestedPageFile(QStringLiteral("/games/gm/ZERAD.PIX"), c.page,
@@ -572,7 +572,7 @@ TEST(SuggestedNamesTest, PageAsTheWindowNumbersItInTheArchivesFolder) {
     EXPECT_EQ(suggestedTextFile(QStringLiteral("/games/gm/ZERAD.PIX")),
               QStringLiteral("/games/gm/texts.txt"));
     EXPECT_EQ(suggestedPageFile(QString(), 2, QStringLiteral("bmp")),
-              QStringLiteral("page-03.bmp"));
+              QStringLiteral("page-02.bmp"));
 }
 
 TEST_F(EditorSessionTest, ReadOnlyTextFileIsStillClaimedAndWrittenOnceItCanBe) {

@@ -245,6 +245,70 @@ TEST(FileIoTest, ALinkLoopIsRefusedWithThePath) {
                 }).startsWith(QStringLiteral("Cannot create file \"") + a + "\". "));
 }
 
+// The target is where the kernel would write: ".." is the parent of the
+// folder reached so far (through a link, the link's target's parent), and
+// after a missing folder there is nothing to go up from.
+TEST(FileIoTest, DotDotIsWalkedInTheFileSystemNotTakenOutOfTheText) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    ASSERT_TRUE(d.mkpath(QStringLiteral("sub/inner")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("sub/inner")), d.filePath("lnk")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("lnk/../chained.bin"), d.filePath("chain")));
+    struct Case {
+        const char* path;
+        const char* lands;  // relative to the temporary folder; null: refused
+    };
+    for (const Case& c : {
+             Case{"x/../f.bin", nullptr},
+             Case{"x/../sub/f.bin", nullptr},
+             Case{"lnk/../f.bin", "sub/f.bin"},
+             Case{"lnk/../../f.bin", "f.bin"},
+             Case{"sub/inner/../../f.bin", "f.bin"},
+             Case{"chain", "sub/chained.bin"},
+             Case{"sub/..", nullptr},
+             Case{"sub/", nullptr},
+         }) {
+        writeBytes(d.filePath("f.bin"), "input");
+        QFile::remove(d.filePath("sub/f.bin"));
+        const QString path = d.filePath(QString::fromLatin1(c.path));
+        const QString error = errorOf([&] { grave::writeFileSafely(path, QByteArray("output")); });
+        if (!c.lands) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file \"") + path + "\". "))
+                << c.path << ": " << error.toStdString();
+            EXPECT_EQ(readBytes(d.filePath("f.bin")), QByteArray("input")) << c.path;
+            EXPECT_FALSE(QFileInfo::exists(d.filePath("x"))) << c.path;
+            continue;
+        }
+        EXPECT_TRUE(error.isEmpty()) << c.path << ": " << error.toStdString();
+        const QString lands = d.filePath(QString::fromLatin1(c.lands));
+        EXPECT_EQ(readBytes(lands), QByteArray("output")) << c.path;
+        EXPECT_EQ(grave::resolveOutput(path).path(), QFileInfo(lands).canonicalFilePath())
+            << c.path;
+        EXPECT_TRUE(grave::isSameFile(path, lands)) << c.path;
+        if (QString::fromLatin1(c.lands) != u"f.bin") {
+            EXPECT_EQ(readBytes(d.filePath("f.bin")), QByteArray("input")) << c.path;
+        }
+    }
+    EXPECT_FALSE(grave::isSameFile(d.filePath("x/../f.bin"), d.filePath("f.bin")));
+    EXPECT_FALSE(grave::isSameFile(d.filePath("none.bin"), d.filePath("none.bin")));
+}
+
+// A writer that must stay inside its folder replaces a link there, never
+// the file it leads to.
+TEST(FileIoTest, ReplacingALinkLeavesItsTargetAlone) {
+    QTemporaryDir outside, inside;
+    const QString target = QDir(outside.path()).filePath(QStringLiteral("elsewhere.png"));
+    const QString link = QDir(inside.path()).filePath(QStringLiteral("page-01.png"));
+    writeBytes(target, "theirs");
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(grave::resolveOutput(link, grave::LinkAtEnd::Replace).path(),
+              QFileInfo(inside.path()).canonicalFilePath() + QStringLiteral("/page-01.png"));
+    grave::writeFileSafely(link, QByteArray("ours"), grave::LinkAtEnd::Replace);
+    EXPECT_EQ(readBytes(target), QByteArray("theirs"));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(link), QByteArray("ours"));
+}
+
 TEST(FileIoTest, ANameAtTheLengthLimitCanBeWritten) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QString(255 - 4, QLatin1Char('n')) + ".bin");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -65,6 +66,34 @@ TEST_F(PageDocumentTest, ImportImageWritesThePageWithItsOwnPaletteAndSaves) {
     expected.EncodePage(page, 7, expected.Palette(7));
     EXPECT_EQ(readBytes(archivePath), expected.Bytes());
     EXPECT_NE(expected.Bytes(), original);
+}
+
+// Save BMP, Export BMP and Export TIM never replace the archive or the
+// texts' file, by whatever name the dialog gave them.
+TEST_F(PageDocumentTest, ExportsRefuseTheFilesOpenHere) {
+    document.OpenArchive(archivePath);
+    const QString texts = dir.filePath(QStringLiteral("text.txt"));
+    writeBytes(texts, "#0\nA\n");
+    document.Texts().Open(texts, false);
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(QFile::link(archivePath, dir.filePath(QStringLiteral("sub/page.tim"))));
+    for (const QString& name : {archivePath, dir.filePath(QStringLiteral("sub/../ZERAD.PIX")),
+                                dir.filePath(QStringLiteral("sub/page.tim")), texts}) {
+        try {
+            document.ExportTim(3, name);
+            ADD_FAILURE() << name.toStdString() << " was written";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("open here; nothing was written")))
+                << e.message().toStdString();
+        }
+        EXPECT_THROW(document.CheckExport(name), Error) << name.toStdString();
+    }
+    EXPECT_EQ(readBytes(archivePath), original);
+    EXPECT_EQ(readBytes(texts), QByteArray("#0\nA\n"));
+    const QString tim = dir.filePath(QStringLiteral("page-03.tim"));
+    EXPECT_NO_THROW(document.CheckExport(tim));
+    document.ExportTim(3, tim);
+    EXPECT_TRUE(QFileInfo::exists(tim));
 }
 
 TEST(PaletteMissMessageTest, CountsThePixelsAndSaysNothingForNone) {

@@ -416,7 +416,8 @@ TEST_F(PageTextFileTest, WriteLockIsRefusedWhileAnotherHolderRuns) {
         ASSERT_TRUE(held.tryLock(0));
         // A lock file of another live process, as another program leaves it.
         try {
-            TextFileWriteLock lock(path);
+            FileWriteLock lock(path);
+            takeTextFileLock(lock, path);
             ADD_FAILURE() << "not refused";
         } catch (const Error& e) {
             EXPECT_EQ(e.message(),
@@ -428,7 +429,8 @@ TEST_F(PageTextFileTest, WriteLockIsRefusedWhileAnotherHolderRuns) {
     }
     // Released: taken, and given up again at the end.
     {
-        TextFileWriteLock lock(path);
+        FileWriteLock lock(path);
+        takeTextFileLock(lock, path);
         EXPECT_TRUE(QFileInfo::exists(textFileLockName(path)));
     }
     EXPECT_FALSE(QFileInfo::exists(textFileLockName(path)));

@@ -21,6 +21,7 @@
 
 #include "bmp_file.h"
 #include "error.h"
+#include "file_lock.h"
 #include "page_archive_fixture.h"
 #include "page_document.h"
 #include "page_findings.h"
@@ -179,7 +180,7 @@ TEST_P(PageWriteBackupTest, KeepsThePageAsExportTimWouldWriteIt) {
     EXPECT_EQ(backup.dir().dirName(), QStringLiteral("ZERAD.PIX.backup"));
     EXPECT_EQ(backup.dir().absolutePath(),
               QFileInfo(dir.path()).absoluteFilePath() + "/ZERAD.PIX.backup");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^page-08-\\d{8}-\\d{6}(-\\d+)?\\.tim$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^page-07-\\d{8}-\\d{6}(-\\d+)?\\.tim$"))
                     .match(backup.fileName())
                     .hasMatch())
         << backup.fileName().toStdString();
@@ -373,6 +374,42 @@ TEST_F(PageWriteLockTest, AWriterThatFindsTheLockHeldSaysWhoHoldsItAndWritesNoth
     EXPECT_FALSE(QFileInfo::exists(lockName()));
 }
 
+// The lock and the backups belong to the file, not to the name it was
+// opened by: a writer through a link, or through ".." after a link to a
+// folder, finds the real name's lock held and keeps its copy beside the file.
+TEST_F(PageWriteLockTest, AnotherNameOfTheFileTakesTheSameLockAndBackupFolder) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b")));
+    ASSERT_TRUE(QFile::link(archivePath, path(QStringLiteral("link.pix"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("a/b")), path(QStringLiteral("lnk"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../ZERAD.PIX"), path(QStringLiteral("a/b/up.pix"))));
+    for (const char* name : {"link.pix", "lnk/../b/up.pix"}) {
+        const QString other = path(QString::fromLatin1(name));
+        EXPECT_EQ(FileWriteLock::LockFileName(other), lockName()) << name;
+        PageDocument byLink;
+        byLink.OpenArchive(other);
+        byLink.SetLockWait(std::chrono::milliseconds(50));
+        EXPECT_EQ(QFileInfo(byLink.BackupFolder()).absoluteFilePath(),
+                  QFileInfo(archivePath + QStringLiteral(".backup")).absoluteFilePath())
+            << name;
+        {
+            QLockFile held(lockName());
+            ASSERT_TRUE(held.tryLock(0));
+            const PageWriteResult refused = byLink.ImportImage(pageOf(original, 20), 3);
+            EXPECT_EQ(refused.status, PageWriteStatus::Locked) << name;
+            EXPECT_TRUE(onDisk() == original) << name;
+        }
+        ASSERT_TRUE(byLink.ImportImage(pageOf(original, 20), 3).written()) << name;
+        ASSERT_TRUE(byLink.Undo().written()) << name;
+        EXPECT_TRUE(QFileInfo(path(QString::fromLatin1(name))).isSymLink()) << name;
+    }
+    EXPECT_TRUE(onDisk() == original);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.backup")}, QDir::Dirs),
+              QStringList{QStringLiteral("ZERAD.PIX.backup")});
+    EXPECT_EQ(QDir(path(QStringLiteral("a/b")))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{QStringLiteral("up.pix")});
+}
+
 TEST_F(PageWriteLockTest, ALockWhoseProcessIsGoneIsTakenOver) {
     // A writer that died holding the lock: its process no longer exists.
     const pid_t child = ::fork();
@@ -466,9 +503,9 @@ TEST_F(PageWriteLockTest, AStateOfAPageIsKeptOnceHoweverOftenItComesBack) {
     for (const QString& name : kept) contents.insert(readBytes(folder.filePath(name)));
     EXPECT_EQ(contents.size(), 2);
     EXPECT_TRUE(contents.contains(encodeTim(PageArchive::FromBytes(original), 3)));
-    // Names keep the page and the time.
+    // Names keep the page (the archive's number) and the time.
     for (const QString& name : kept)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^page-04-\\d{8}-\\d{6}(-\\d+)?\\.tim$"))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^page-03-\\d{8}-\\d{6}(-\\d+)?\\.tim$"))
                         .match(name)
                         .hasMatch())
             << name.toStdString();

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <climits>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "bitmap32.h"
@@ -225,6 +228,34 @@ TEST(SubsStripTest, RewriteKeepsWhatTheStripHeldOncePerState) {
     grave::rewriteSubsFile(first, strip);
     EXPECT_EQ(readBytes(grave::rewriteSubsFile(second, strip)), afterFirst);
     EXPECT_EQ(QDir(strip + QStringLiteral(".backup")).entryList(QDir::Files).size(), 3);
+}
+
+// Framewick's import holds the strip's lock, the one lock of the file
+// whatever its name: a write through a link waits for a writer of the real
+// name, and its backup goes beside the real file, named after it.
+TEST(SubsStripTest, RewriteThroughALinkWaitsForTheFilesLockAndKeepsOneBackupFolder) {
+    QTemporaryDir dir;
+    const QString strip = dir.filePath(QStringLiteral("SUB01.RGB"));
+    const QString link = dir.filePath(QStringLiteral("current.rgb"));
+    writeBytes(strip, stripBytes(960 * 72));
+    ASSERT_TRUE(QFile::link(strip, link));
+    // Held as another writer of the real name holds it.
+    QLockFile held(strip + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    const auto start = std::chrono::steady_clock::now();
+    std::thread release([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        held.unlock();
+    });
+    const QString kept = grave::rewriteSubsFile(grave::test::patternBitmap(320, 72), link);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    release.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_EQ(QFileInfo(kept).dir().dirName(), QStringLiteral("SUB01.RGB.backup"));
+    EXPECT_TRUE(QFileInfo(kept).fileName().startsWith(QStringLiteral("SUB01-")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral(".backup")));
+    EXPECT_FALSE(QFileInfo::exists(link + QStringLiteral(".lock")));
 }
 
 TEST(SubsStripTest, WrongSizeMessageNamesTheStripSize) {

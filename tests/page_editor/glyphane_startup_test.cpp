@@ -199,9 +199,9 @@ TEST_F(GlyphaneStartupTest, SaveDialogsSuggestThePageInTheArchivesFolderUntilAFi
         const char* suggestion;
     };
     const Case cases[] = {
-        {form->Button5, "page-08.bmp"},
-        {form->Button7, "page-08.bmp"},
-        {form->Button8, "page-08.tim"},
+        {form->Button5, "page-07.bmp"},
+        {form->Button7, "page-07.bmp"},
+        {form->Button8, "page-07.tim"},
         {form->Button1, "texts.txt"},
     };
     for (const Case& c : cases) {
@@ -212,7 +212,7 @@ TEST_F(GlyphaneStartupTest, SaveDialogsSuggestThePageInTheArchivesFolderUntilAFi
     // A cancel chose nothing: the next page is suggested.
     goTo(8);
     click(form->Button5, {}, std::optional<QString>());
-    EXPECT_EQ(dialogs.fileRequests.back().fileName, path(QStringLiteral("page-09.bmp")));
+    EXPECT_EQ(dialogs.fileRequests.back().fileName, path(QStringLiteral("page-08.bmp")));
 
     // Once chosen, the name stays, for both commands of the shared dialog.
     const QString mine = path(QStringLiteral("elsewhere.bmp"));
@@ -222,7 +222,7 @@ TEST_F(GlyphaneStartupTest, SaveDialogsSuggestThePageInTheArchivesFolderUntilAFi
     EXPECT_EQ(dialogs.fileRequests.back().fileName, mine);
     // The TIM dialog has not been used yet.
     click(form->Button8, {}, std::optional<QString>());
-    EXPECT_EQ(dialogs.fileRequests.back().fileName, path(QStringLiteral("page-10.tim")));
+    EXPECT_EQ(dialogs.fileRequests.back().fileName, path(QStringLiteral("page-09.tim")));
 }
 
 TEST_F(GlyphaneStartupTest, TerminationSignalClosesTheWindowAsTheUserDoes) {

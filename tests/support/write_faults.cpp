@@ -36,7 +36,8 @@ const std::vector<WriteFault>& writeFaults() {
          [](const QTemporaryDir& d, const QByteArray&) {
              return d.filePath(QStringLiteral("missing/target"));
          },
-         "No such file or directory", false},
+         // The target's folder is looked for before anything is written.
+         "No such file or directory", true},
         {"DiskFull",
          [](const QTemporaryDir& d, const QByteArray& old) {
              const QString p = d.filePath(QStringLiteral("target"));

@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -111,6 +113,73 @@ TEST_F(DiscCommandsTest, FailuresExitOneWithAMessageAndWriteNothing) {
         left.removeAll(QStringLiteral("big.pix"));
         left.removeAll(QStringLiteral("small.pix"));
         EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+}
+
+// An output is found as the kernel finds it: ".." after a missing folder is
+// a missing folder, ".." after a link to a folder is that folder's parent,
+// never the text with "x/.." taken out. None of them may replace an input:
+// the sheet, its data track or any other track file it names.
+TEST_F(DiscCommandsTest, OutputsThatNameAnInputOnlyAsTextNeverReplaceIt) {
+    writeBytes(path("GRAVEMOOR.bin"), readBytes(disc("mode2.bin")));
+    writeBytes(path("audio.bin"), QByteArray(2352 * 4, 'a'));
+    writeBytes(path("GRAVEMOOR.cue"),
+               grave::cueSheetFor(QStringLiteral("GRAVEMOOR.bin"), 2) +
+                   "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    writeBytes(path("edited.pix"), patternBytes(4500, 5));
+    writeBytes(path("B.bin"), patternBytes(50000, 2));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub/inner")));
+    ASSERT_TRUE(QFile::link(path("sub/inner"), path("lnk")));
+    const QByteArray image = readBytes(path("GRAVEMOOR.bin"));
+    const QByteArray audio = readBytes(path("audio.bin"));
+    const QByteArray patched = readBytes(path("B.bin"));
+    const QString cue = path("GRAVEMOOR.cue");
+    struct Case {
+        QStringList args;
+        const char* message;  // empty: written, where the kernel puts it
+        const char* written;
+    };
+    for (const Case& c : {
+             Case{{"disc", "extract", cue, "ZERAD.PIX", path("x/../GRAVEMOOR.bin")},
+                  "No such file or directory",
+                  nullptr},
+             Case{{"disc", "insert", cue, "ZERAD.PIX", path("edited.pix"), "-o",
+                   path("x/../GRAVEMOOR.bin")},
+                  "No such file or directory",
+                  nullptr},
+             Case{{"disc", "patch", path("GRAVEMOOR.bin"), path("B.bin"), path("q/../B.bin")},
+                  "No such file or directory",
+                  nullptr},
+             Case{{"disc", "extract", cue, "ZERAD.PIX", path("audio.bin")},
+                  "is the image itself",
+                  nullptr},
+             Case{{"disc", "insert", cue, "ZERAD.PIX", path("edited.pix"), "-o",
+                   path("lnk/../audio.bin")},
+                  "",
+                  "sub/audio.bin"},
+             Case{{"disc", "insert", cue, "ZERAD.PIX", path("edited.pix"), "-o",
+                   path("lnk/../GRAVEMOOR.bin")},
+                  "",
+                  "sub/GRAVEMOOR.bin"},
+             Case{{"disc", "extract", cue, "ZERAD.PIX", path("lnk/../../GRAVEMOOR.bin")},
+                  "is the image itself",
+                  nullptr},
+         }) {
+        const RunResult r = runTool(c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        if (*c.message) {
+            EXPECT_EQ(r.code, 1) << what;
+            EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.message)))
+                << what << ": " << r.err.toStdString();
+        } else {
+            EXPECT_EQ(r.code, 0) << what << ": " << r.err.toStdString();
+            EXPECT_GT(QFileInfo(path(c.written)).size(), 0) << what;
+        }
+        EXPECT_TRUE(readBytes(path("GRAVEMOOR.bin")) == image) << what;
+        EXPECT_TRUE(readBytes(path("audio.bin")) == audio) << what;
+        EXPECT_TRUE(readBytes(path("B.bin")) == patched) << what;
+        EXPECT_FALSE(QFileInfo::exists(path("x"))) << what;
+        EXPECT_FALSE(QFileInfo::exists(path("q"))) << what;
     }
 }
 

@@ -119,6 +119,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, PageExportAllTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Export then import of the TIM gives back the very same archive file.
+// OUT is compared with the archive as a file: a link to it, or a name that
+// reaches it through a linked folder, is refused and the archive stays.
+TEST_F(PageCommandsTest, ExportNeverReplacesTheArchiveByAnyName) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b")));
+    ASSERT_TRUE(QFile::link(archivePath, path(QStringLiteral("page.tim"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("a/b")), path(QStringLiteral("lnk"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../ZERAD.PIX"), path(QStringLiteral("a/p.bmp"))));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("all")));
+    ASSERT_TRUE(QFile::link(archivePath, path(QStringLiteral("all/page-05.tim"))));
+    for (const QStringList& args : {
+             QStringList{"page", "export", archivePath, "5", path(QStringLiteral("page.tim"))},
+             QStringList{"page", "export", archivePath, "5", path(QStringLiteral("lnk/../p.bmp"))},
+             QStringList{"page", "export", archivePath, "--all", path(QStringLiteral("all"))},
+         }) {
+        const RunResult r = runTool(args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("open here; nothing was written")))
+            << r.err.toStdString();
+        EXPECT_TRUE(readBytes(archivePath) == original) << args.join(' ').toStdString();
+    }
+}
+
 TEST_F(PageCommandsTest, TimExportThenImportLeavesTheArchiveByteIdentical) {
     for (int page : {0, 1, 46, 91}) {
         const QString tim = path(QStringLiteral("page-%1.tim").arg(page));
@@ -150,7 +172,8 @@ TEST_F(PageCommandsTest, ImportKeepsWhatThePageHeldAndThatBringsItBack) {
     const QDir backups(archivePath + QStringLiteral(".backup"));
     const QStringList kept = backups.entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("page-61-"))) << kept[0].toStdString();
+    // Named by the archive's number, as the command's PAGE.
+    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("page-60-"))) << kept[0].toStdString();
     EXPECT_TRUE(r.out.contains(kept[0])) << r.out.toStdString();
     EXPECT_TRUE(readBytes(backups.filePath(kept[0])) ==
                 encodeTim(PageArchive::FromBytes(original), 60));
@@ -497,6 +520,44 @@ TEST_F(PageCommandsTest, TwoImportsAtOnceOnDifferentPagesBothStay) {
         EXPECT_TRUE(readBytes(archivePath) == expected.Bytes()) << "round " << round;
     }
     EXPECT_FALSE(QFileInfo::exists(archivePath + QStringLiteral(".lock")));
+}
+
+// A link to the archive and its real name are one file: the two writers
+// take one lock (keyed on the file, not the name) and keep their backups in
+// one folder beside the file.
+TEST_F(PageCommandsTest, TwoImportsAtOnceThroughALinkAndTheRealNameBothStay) {
+    constexpr int kRounds = 20;
+    const QString link = path(QStringLiteral("link.pix"));
+    ASSERT_TRUE(QFile::link(archivePath, link));
+    const auto picture = [this](int page, int round) { return rolled(decoded(page), round + 1); };
+    const auto bmp = [this](int page, int round) {
+        return path(QStringLiteral("p%1-%2.bmp").arg(page).arg(round));
+    };
+    for (int round = 0; round < kRounds; ++round)
+        for (int page : {9, 21}) writeBytes(bmp(page, round), encodeBmp(picture(page, round)));
+    int lost = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess first, second;
+        first.start(QStringLiteral(GRAVETOOL_PATH), {"page", "import", link, "9", bmp(9, round)});
+        second.start(QStringLiteral(GRAVETOOL_PATH),
+                     {"page", "import", archivePath, "21", bmp(21, round)});
+        ASSERT_TRUE(first.waitForFinished(30000));
+        ASSERT_TRUE(second.waitForFinished(30000));
+        ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        PageArchive expected = PageArchive::FromBytes(original);
+        for (int page : {9, 21})
+            expected.EncodePage(picture(page, round), page, expected.Palette(page));
+        if (readBytes(archivePath) != expected.Bytes()) ++lost;
+    }
+    EXPECT_EQ(lost, 0) << "of " << kRounds << " rounds";
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(archivePath + QStringLiteral(".backup")));
+    const QStringList beside =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : beside)
+        EXPECT_FALSE(name.startsWith(QStringLiteral("link.pix."))) << name.toStdString();
 }
 
 // On the same page, one of two imports at once may find the page changed

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <map>
 
 #include "page_text_tool_fixture.h"
@@ -85,7 +88,7 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
     EXPECT_EQ(after.count("report/index.html"), 1u);
     for (int page = 1; page <= grave::kPageCount; ++page) {
         const QString name =
-            QStringLiteral("report/pages/page-%1.png").arg(page, 2, 10, QChar('0'));
+            QStringLiteral("report/pages/page-%1.png").arg(page - 1, 2, 10, QChar('0'));
         ASSERT_EQ(after.count(name), 1u) << name.toStdString();
         const QImage picture = QImage::fromData(after[name], "PNG");
         EXPECT_EQ(picture.size(), QSize(512, 384)) << name.toStdString();
@@ -99,7 +102,8 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
         return big.ImageView().convertToFormat(QImage::Format_RGB32);
     };
     const auto png = [&](int page) {
-        return QImage(outDir + QStringLiteral("/pages/page-%1.png").arg(page, 2, 10, QChar('0')))
+        return QImage(outDir +
+                      QStringLiteral("/pages/page-%1.png").arg(page - 1, 2, 10, QChar('0')))
             .convertToFormat(QImage::Format_RGB32);
     };
     EXPECT_EQ(png(1), twice(page0));
@@ -131,8 +135,8 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
         EXPECT_TRUE(part.contains(QStringLiteral("Page %1<").arg(p))) << p;
         const QString state = states.count(p) ? states.at(p) : QStringLiteral("no text");
         EXPECT_TRUE(part.contains(QStringLiteral("\"state\">%1<").arg(state))) << p;
-        EXPECT_TRUE(
-            part.contains(QStringLiteral("src=\"pages/page-%1.png\"").arg(p, 2, 10, QChar('0'))))
+        EXPECT_TRUE(part.contains(
+            QStringLiteral("src=\"pages/page-%1.png\"").arg(p - 1, 2, 10, QChar('0'))))
             << p;
     }
 
@@ -226,11 +230,47 @@ TEST_F(ReportCommandTest, PagesListsOnlyThosePages) {
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
     std::map<QString, QByteArray> files = filesUnder(outDir);
     EXPECT_EQ(files.size(), 3u);
-    EXPECT_EQ(files.count("pages/page-01.png"), 1u);
-    EXPECT_EQ(files.count("pages/page-06.png"), 1u);
+    EXPECT_EQ(files.count("pages/page-00.png"), 1u);
+    EXPECT_EQ(files.count("pages/page-05.png"), 1u);
     EXPECT_TRUE(html().contains(
         QStringLiteral("2 of 2 pages have text; 0 in the archive; 0 with findings")));
     EXPECT_TRUE(section(2).isEmpty());
+}
+
+// A report published from a checkout writes only inside DIR: a link there
+// to a file elsewhere is replaced by the picture, never written through, and
+// a pictures' folder that is a link to a folder elsewhere refuses the report.
+TEST_F(ReportCommandTest, LinksInTheFolderAreNeverWrittenThrough) {
+    QTemporaryDir elsewhere;
+    const QString theirs = QDir(elsewhere.path()).filePath(QStringLiteral("file"));
+    writeBytes(theirs, "not the report's");
+    ASSERT_TRUE(QDir().mkpath(outDir + "/pages"));
+    ASSERT_TRUE(QFile::link(theirs, outDir + "/pages/page-00.png"));
+    ASSERT_TRUE(QFile::link(theirs, outDir + "/index.html"));
+    RunResult r = report("#0\nAB\n", {"--pages", "0"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readBytes(theirs), QByteArray("not the report's"));
+    EXPECT_FALSE(QFileInfo(outDir + "/pages/page-00.png").isSymLink());
+    EXPECT_FALSE(QImage(outDir + "/pages/page-00.png").isNull());
+    EXPECT_TRUE(html().contains(QStringLiteral("pages/page-00.png")));
+
+    ASSERT_TRUE(QDir(outDir + "/pages").removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), outDir + "/pages"));
+    r = report("#0\nAB\n", {"--pages", "0"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("leads outside the report's folder")))
+        << r.err.toStdString();
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{"file"});
+}
+
+TEST_F(ReportCommandTest, OutThatIsAFileSaysSo) {
+    writeBytes(outDir, "a file");
+    const RunResult r = report("#0\nAB\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("gravetool: Cannot create file \"%1\". Is a file, not a folder\n")
+                  .arg(outDir));
+    EXPECT_EQ(readBytes(outDir), QByteArray("a file"));
 }
 
 TEST_F(ReportCommandTest, WritesNothingWhenAnInputCannotBeRead) {
