@@ -138,9 +138,10 @@ TEST_F(PageOverviewTest, FindingCountsAreTheFindingsListsCounts) {
     PageOverview overview(document);
     for (int page : {1, 2, kPageWithoutGrey3}) {
         const QStringList& lines = document.PageText(page);
-        const std::vector<grave::Finding> list = grave::checkBoxLines(
-            page, lines, font(), rendered(lines), document.PixStream().Palette(page));
-        EXPECT_EQ(overview.FindingCount(page), int(list.size())) << page;
+        const grave::PageFindings list =
+            grave::boxFindings(page, lines, font(), rendered(lines),
+                               grave::PageBytesPalette(document.ArchiveFile().PaletteOnDisk(page)));
+        EXPECT_EQ(overview.FindingCount(page), int(list.losses.size())) << page;
     }
     EXPECT_EQ(overview.FindingCount(0), 0);
     EXPECT_EQ(overview.FindingCount(1), 0);
