@@ -38,7 +38,19 @@ const QByteArray& PageArchiveFile::PaletteOnDisk(int page) const {
     return palettes_[std::size_t(page)];
 }
 
-bool PageArchiveFile::readPalettes(int first, int last) {
+bool PageArchiveFile::readPalettes(Palettes& into, int first, int last) const {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != archive_.Bytes().size()) return false;
+    for (int page = first; page <= last; ++page) {
+        if (!file.seek(PagePaletteOffset(page))) return false;
+        QByteArray bytes = file.read(kPagePaletteBytes);
+        if (bytes.size() != kPagePaletteBytes) return false;
+        into[std::size_t(page)] = std::move(bytes);
+    }
+    return true;
+}
+
+void PageArchiveFile::readPalettesUnderLock() {
     FileWriteLock lock(path_);
     try {
         // A writer that keeps the lock longer than a writer waits, or a
@@ -47,27 +59,32 @@ bool PageArchiveFile::readPalettes(int first, int last) {
         lock.Take(lockWait_);
     } catch (const Error&) {
     }
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != archive_.Bytes().size()) return false;
-    for (int page = first; page <= last; ++page) {
-        if (!file.seek(PagePaletteOffset(page))) return false;
-        QByteArray bytes = file.read(kPagePaletteBytes);
-        if (bytes.size() != kPagePaletteBytes) return false;
-        palettes_[std::size_t(page)] = std::move(bytes);
-    }
-    return true;
+    Palettes read = palettes_;
+    if (readPalettes(read, 0, kPageCount - 1))
+        palettes_ = std::move(read);
+    else
+        palettesFromArchive();
 }
 
 QByteArray PageArchiveFile::PaletteBytesOnDisk(int page) {
     PaletteOnDisk(page);  // checks the number and that an archive is open
-    if (!readPalettes(page, page)) palettes_[std::size_t(page)] = archive_.PaletteBytes(page);
+    Palettes seen = palettes_;
+    if (!readPalettes(seen, page, page) || seen[std::size_t(page)] != palettes_[std::size_t(page)])
+        readPalettesUnderLock();
     return palettes_[std::size_t(page)];
 }
 
 bool PageArchiveFile::ReadPalettesOnDisk() {
     if (!IsOpen()) return false;
-    const std::array<QByteArray, kPageCount> before = palettes_;
-    if (!readPalettes(0, kPageCount - 1)) palettesFromArchive();
+    // A look without the lock first: most reads find what is known, and a
+    // lock file is made only when there is something to take.
+    Palettes seen = palettes_;
+    if (!readPalettes(seen, 0, kPageCount - 1))
+        for (int page = 0; page < kPageCount; ++page)
+            seen[std::size_t(page)] = archive_.PaletteBytes(page);
+    if (seen == palettes_) return false;
+    const Palettes before = palettes_;
+    readPalettesUnderLock();
     return palettes_ != before;
 }
 
