@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "glyphane_fixture.h"
+#include "page_findings.h"
 #include "page_findings_model.h"
 #include "page_overview.h"
 #include "page_overview_window.h"
