@@ -16,6 +16,12 @@ void PageArchiveFile::Open(const QString& path) {
     path_ = path;
     for (int page = 0; page < kPageCount; ++page)
         known_[std::size_t(page)] = archive_.PageBytes(page);
+    palettesFromArchive();
+}
+
+void PageArchiveFile::palettesFromArchive() {
+    for (int page = 0; page < kPageCount; ++page)
+        palettes_[std::size_t(page)] = archive_.PaletteBytes(page);
 }
 
 const QByteArray& PageArchiveFile::Known(int page) const {
@@ -27,14 +33,59 @@ void PageArchiveFile::Shown(int page) {
     known_[std::size_t(page)] = archive_.PageBytes(page);
 }
 
-QByteArray PageArchiveFile::PaletteBytesOnDisk(int page) const {
-    const QByteArray inMemory = archive_.PaletteBytes(page);
+const QByteArray& PageArchiveFile::PaletteOnDisk(int page) const {
+    archive_.Palette(page);  // checks the number and that an archive is open
+    return palettes_[std::size_t(page)];
+}
+
+bool PageArchiveFile::readPalettes(Palettes& into, int first, int last) const {
     QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != archive_.Bytes().size() ||
-        !file.seek(PagePaletteOffset(page)))
-        return inMemory;
-    const QByteArray bytes = file.read(kPagePaletteBytes);
-    return bytes.size() == kPagePaletteBytes ? bytes : inMemory;
+    if (!file.open(QIODevice::ReadOnly) || file.size() != archive_.Bytes().size()) return false;
+    for (int page = first; page <= last; ++page) {
+        if (!file.seek(PagePaletteOffset(page))) return false;
+        QByteArray bytes = file.read(kPagePaletteBytes);
+        if (bytes.size() != kPagePaletteBytes) return false;
+        into[std::size_t(page)] = std::move(bytes);
+    }
+    return true;
+}
+
+void PageArchiveFile::readPalettesUnderLock() {
+    FileWriteLock lock(path_);
+    try {
+        // A writer that keeps the lock longer than a writer waits, or a
+        // folder where no lock file can be made: the file is read as it
+        // stands, which a writer only ever replaces whole.
+        lock.Take(lockWait_);
+    } catch (const Error&) {
+    }
+    Palettes read = palettes_;
+    if (readPalettes(read, 0, kPageCount - 1))
+        palettes_ = std::move(read);
+    else
+        palettesFromArchive();
+}
+
+QByteArray PageArchiveFile::PaletteBytesOnDisk(int page) {
+    PaletteOnDisk(page);  // checks the number and that an archive is open
+    Palettes seen = palettes_;
+    if (!readPalettes(seen, page, page) || seen[std::size_t(page)] != palettes_[std::size_t(page)])
+        readPalettesUnderLock();
+    return palettes_[std::size_t(page)];
+}
+
+bool PageArchiveFile::ReadPalettesOnDisk() {
+    if (!IsOpen()) return false;
+    // A look without the lock first: most reads find what is known, and a
+    // lock file is made only when there is something to take.
+    Palettes seen = palettes_;
+    if (!readPalettes(seen, 0, kPageCount - 1))
+        for (int page = 0; page < kPageCount; ++page)
+            seen[std::size_t(page)] = archive_.PaletteBytes(page);
+    if (seen == palettes_) return false;
+    const Palettes before = palettes_;
+    readPalettesUnderLock();
+    return palettes_ != before;
 }
 
 QString PageArchiveFile::BackupFolder() const {
@@ -79,6 +130,7 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
     PageArchive file = PageArchive::FromBytes(std::move(disk), path_);
     // From here memory holds what the file holds, whatever becomes of the write.
     archive_ = file;
+    palettesFromArchive();
 
     std::vector<PageChange> before;
     for (const PageChange& change : changes) {
@@ -108,6 +160,7 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
     file.Save(path_);
 
     archive_ = std::move(file);
+    palettesFromArchive();
     for (const PageChange& change : changes) known_[std::size_t(change.page)] = change.bytes;
     result.status = PageWriteStatus::Written;
     if (replaced) *replaced = std::move(before);

@@ -35,10 +35,22 @@ class PageArchiveFile {
     // replaces what is shown.
     void Shown(int page);
 
-    // The page's 32 palette bytes as the file holds them now, so that a
-    // question about a write counts against the palette the write will use.
-    // The palette in memory when the file cannot be read there.
-    QByteArray PaletteBytesOnDisk(int page) const;
+    // Which palette a page is written with, and so shown as it would be
+    // written: the one the file holds. PaletteOnDisk is the page's 32
+    // palette bytes as this object last read them from the file: when it
+    // read or wrote the archive, or read its palettes again. It reads
+    // nothing, so a page's state can be shown at every keystroke.
+    const QByteArray& PaletteOnDisk(int page) const;
+    // Reads the page's palette from the file again, keeps it for
+    // PaletteOnDisk and returns it: a question about a write counts against
+    // the palette the write will use. A palette another program changed is
+    // taken under the archive's lock, so that no writer's merge is half way,
+    // and with it every other page's. The palette in memory when the file
+    // cannot be read as the archive.
+    QByteArray PaletteBytesOnDisk(int page);
+    // Every page's palette read again, as PaletteBytesOnDisk reads one.
+    // Returns whether any differs from what PaletteOnDisk held.
+    bool ReadPalettesOnDisk();
 
     // "<archive>.backup" beside the archive.
     QString BackupFolder() const;
@@ -58,9 +70,19 @@ class PageArchiveFile {
                           std::vector<PageChange>* replaced = nullptr);
 
   private:
+    using Palettes = std::array<QByteArray, kPageCount>;
+    void palettesFromArchive();
+    // Reads the palettes of pages `first` to `last` from the file into
+    // `into`; false when the file cannot be read as the archive.
+    bool readPalettes(Palettes& into, int first, int last) const;
+    // Every palette from the file, under the archive's lock so that no
+    // writer's merge is half way; the archive's when the file cannot be read.
+    void readPalettesUnderLock();
+
     QString path_;
     PageArchive archive_;
     std::array<QByteArray, kPageCount> known_;
+    std::array<QByteArray, kPageCount> palettes_;
     std::chrono::milliseconds lockWait_ = kWriteLockWait;
 };
 

@@ -39,13 +39,10 @@ void PageDocument::DecodePage(int page) {
     file_.Shown(page);
 }
 
-PageChange PageDocument::EncodePicture(const TBitmap32& image, int page) const {
+PageChange PageDocument::EncodePicture(const TBitmap32& image, int page) {
     PageText(page);  // checks the number
     if (!HasArchive()) throw Error(QStringLiteral("No page archive is loaded"));
-    PageChange change{page, file_.Known(page)};
-    change.bytes.replace(0, kPagePaletteBytes, file_.PaletteBytesOnDisk(page));
-    change.misses = EncodePageBytes(image, change.bytes, PageBytesPalette(change.bytes));
-    return change;
+    return encodePage(page, file_.Known(page), file_.PaletteBytesOnDisk(page), image);
 }
 
 PageWriteResult PageDocument::ImportImage(const TBitmap32& image, int page,

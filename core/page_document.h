@@ -64,7 +64,14 @@ class PageDocument {
     // (EncodePageBytes). The change counts the pixels whose colour the
     // palette lacks; a question asked with that count and the write of the
     // change agree.
-    PageChange EncodePicture(const TBitmap32& image, int page) const;
+    PageChange EncodePicture(const TBitmap32& image, int page);
+    // The archive's file: which palette each page is written with
+    // (PaletteOnDisk) and what it last read of each page.
+    const PageArchiveFile& ArchiveFile() const { return file_; }
+    // Every page's palette read from the file again
+    // (PageArchiveFile::ReadPalettesOnDisk): true when one changed, so that
+    // what is shown of pages as they would be written may have.
+    bool ReadPalettesOnDisk() { return file_.ReadPalettesOnDisk(); }
 
     // Page writes, each through PageArchiveFile::Write: locked, merged into
     // the file as it stands, backed up, written safely. A write that

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <set>
 
 #include "bitmap_font.h"
 #include "page_renderer.h"
@@ -29,8 +31,40 @@ qint64 renderedPaletteMisses(const QStringList& lines, const BitmapFont& font,
 
 }  // namespace
 
-std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const BitmapFont& font,
-                                   const TBitmap32& renderedPage, const PagePalette& palette) {
+std::vector<Finding> PageFindings::all() const {
+    std::vector<Finding> out;
+    out.reserve(losses.size() + unknownWords.size());
+    out.insert(out.end(), losses.begin(), losses.end());
+    out.insert(out.end(), unknownWords.begin(), unknownWords.end());
+    return out;
+}
+
+std::vector<Finding> sortedFindings(std::vector<Finding> findings) {
+    // A finding that names no line belongs to the page as a whole: it
+    // follows the lines' findings.
+    const auto key = [](const Finding& f) {
+        return f.line > 0 ? f.line : std::numeric_limits<int>::max();
+    };
+    std::stable_sort(findings.begin(), findings.end(),
+                     [&](const Finding& a, const Finding& b) { return key(a) < key(b); });
+    return findings;
+}
+
+PageFindings pageFindings(int page, const std::vector<ScannedLine>& lines, const BitmapFont& font,
+                          qint64 paletteMisses, int paletteLine,
+                          std::vector<Finding> unknownWords) {
+    PageFindings found;
+    found.lossesByLine = checkPageLines(page, lines, font);
+    Finding palette = paletteMissFinding(page, paletteLine, paletteMisses);
+    if (!palette.message.isEmpty()) found.lossesByLine.push_back(std::move(palette));
+    found.losses = collapsedFindings(sortedFindings(found.lossesByLine));
+    found.unknownWords = sortedFindings(std::move(unknownWords));
+    return found;
+}
+
+PageFindings boxFindings(int page, const QStringList& lines, const BitmapFont& font,
+                         const TBitmap32& renderedPage, const PagePalette& palette,
+                         std::vector<Finding> unknownWords) {
     std::vector<ScannedLine> scanned;
     scanned.reserve(std::size_t(lines.size()));
     for (const QString& line : lines) {
@@ -39,11 +73,31 @@ std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const Bit
         s.text = line;
         scanned.push_back(std::move(s));
     }
-    std::vector<Finding> findings = checkPageLines(page, scanned, font);
-    const Finding misses =
-        paletteMissFinding(page, 0, renderedPaletteMisses(lines, font, renderedPage, palette));
-    if (!misses.message.isEmpty()) findings.push_back(misses);
-    return findings;
+    return pageFindings(page, scanned, font,
+                        renderedPaletteMisses(lines, font, renderedPage, palette), 0,
+                        std::move(unknownWords));
+}
+
+TextFindings textFindings(const std::vector<TextFileFault>& faults,
+                          const std::vector<PageFindings>& pages) {
+    std::vector<Finding> losses, unknownWords;
+    for (const TextFileFault& fault : faults) losses.push_back(faultFinding(fault));
+    // The file's faults make runs of their own (lines that are not UTF-8);
+    // each page's runs are collapsed already and stay as they are.
+    losses = collapsedFindings(sortedFindings(std::move(losses)));
+    std::set<int> withFindings;
+    for (const PageFindings& p : pages) {
+        losses.insert(losses.end(), p.losses.begin(), p.losses.end());
+        unknownWords.insert(unknownWords.end(), p.unknownWords.begin(), p.unknownWords.end());
+    }
+    TextFindings found;
+    found.findings = sortedFindings(std::move(losses));
+    for (Finding& f : sortedFindings(std::move(unknownWords)))
+        found.findings.push_back(std::move(f));
+    for (const Finding& f : found.findings)
+        if (f.page >= 0) withFindings.insert(f.page);
+    found.pages = qint64(withFindings.size());
+    return found;
 }
 
 namespace {

@@ -12,17 +12,58 @@ namespace grave {
 
 class BitmapFont;
 
-// The page editor's view of the check: the findings for the lines of one
-// page as its text box holds them, in the words gravetool check uses. Each
-// finding names the box's line, counted from 1; the palette finding names
-// no line (0).
+// The findings of one page: the one assembly of them, which gravetool
+// check, render and report, the Pages overview and the page editor's
+// findings list all call, so that each shows the same findings, counted the
+// same way.
+struct PageFindings {
+    // What the game will lose, by line (a finding naming no line last), each
+    // run of lines that say the same as one finding (collapsedFindings).
+    std::vector<Finding> losses;
+    // The words the spelling dictionary does not know, by line: no losses.
+    std::vector<Finding> unknownWords;
+    // The losses line by line, before runs are collapsed: what a text box
+    // marks, each line of a run on its own.
+    std::vector<Finding> lossesByLine;
 
-// Findings for `lines` with `font`, then the pixels of `renderedPage` whose
-// colour `palette` lacks, when there are any. `renderedPage` is the page as
-// rendered from `lines` with `font` on black, around the text area whatever
-// it holds.
-std::vector<Finding> checkBoxLines(int page, const QStringList& lines, const BitmapFont& font,
-                                   const TBitmap32& renderedPage, const PagePalette& palette);
+    bool empty() const { return losses.empty() && unknownWords.empty(); }
+    // The rows a list of the page's findings shows.
+    qint64 count() const { return qint64(losses.size() + unknownWords.size()); }
+    // The losses, then the unknown words: the page's findings in check's order.
+    std::vector<Finding> all() const;
+};
+
+// The findings of `lines` of `page` (each with its line in the text file)
+// with `font`: the losses of checkPageLines, the finding for `paletteMisses`
+// pixels of the rendered page whose colour the palette a write of the page
+// uses lacks, named at `paletteLine` (0: at no line), and `unknownWords`,
+// the spelling's findings for the lines (none without spelling).
+PageFindings pageFindings(int page, const std::vector<ScannedLine>& lines, const BitmapFont& font,
+                          qint64 paletteMisses, int paletteLine,
+                          std::vector<Finding> unknownWords = {});
+
+// The findings of the lines a page editor's text box holds, numbered by the
+// box's lines from 1; the palette finding names no line. `renderedPage` is
+// the page as rendered from `lines` with `font` on black, around the text
+// area whatever it holds; `palette` is the palette a write of the page uses
+// (PageArchiveFile::PaletteOnDisk).
+PageFindings boxFindings(int page, const QStringList& lines, const BitmapFont& font,
+                         const TBitmap32& renderedPage, const PagePalette& palette,
+                         std::vector<Finding> unknownWords = {});
+
+// The findings of a whole text file, in check's order: the losses (the
+// file's own faults and each page's) by line, then the unknown words by
+// line; and how many pages have any.
+struct TextFindings {
+    std::vector<Finding> findings;
+    qint64 pages = 0;
+};
+TextFindings textFindings(const std::vector<TextFileFault>& faults,
+                          const std::vector<PageFindings>& pages);
+
+// `findings` in the order of their lines in the file, each line's in the
+// order found; a finding naming no line (0) after the rest.
+std::vector<Finding> sortedFindings(std::vector<Finding> findings);
 
 // How many pixels of `image` have a red, green and blue that no entry of
 // `palette` has: the pixels a page write turns into colour 0.

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "bitmap_font.h"
+#include "page_archive_file.h"
 #include "page_document.h"
 #include "page_findings.h"
 #include "page_renderer.h"
+#include "page_write.h"
 
 namespace grave {
 
@@ -28,20 +30,24 @@ TBitmap32 renderedPage(const QStringList& lines, const BitmapFont& font) {
     return page;
 }
 
-PageOutcome pageOutcome(const PageArchive& archive, int page, const QStringList& lines,
+PageOutcome pageOutcome(const PageArchiveFile& file, int page, const QStringList& lines,
                         const TBitmap32& rendered) {
-    PageOutcome outcome;
-    const QByteArray archived = archive.PageBytes(page);
+    const QByteArray& palette = file.PaletteOnDisk(page);
+    // The page as the file holds it, as far as known: another program may
+    // have changed its palette since the archive was read.
+    QByteArray archived = file.Archive().PageBytes(page);
+    archived.replace(0, kPagePaletteBytes, palette);
     // A page without text is encoded all the same: the check counts its
     // palette's misses when told to look at it.
-    QByteArray written = archived;
-    outcome.misses = EncodePageBytes(rendered, written, PageBytesPalette(archived));
+    PageChange written = encodePage(page, archived, palette, rendered);
+    PageOutcome outcome;
+    outcome.misses = written.misses;
     if (lines.isEmpty()) {
         outcome.state = PageState::NoText;
-        outcome.bytes = archived;
+        outcome.bytes = std::move(archived);
     } else {
-        outcome.state = written == archived ? PageState::InArchive : PageState::NotInArchive;
-        outcome.bytes = std::move(written);
+        outcome.state = written.bytes == archived ? PageState::InArchive : PageState::NotInArchive;
+        outcome.bytes = std::move(written.bytes);
     }
     return outcome;
 }
@@ -95,20 +101,21 @@ PageOverview::Entry& PageOverview::entry(int page) const {
         renderPageText(e.lines, document_.Font(), scratch_);
         rendered = &scratch_;
     }
-    PageOutcome outcome = pageOutcome(archive, page, e.lines, *rendered);
+    const PageArchiveFile& file = document_.ArchiveFile();
+    PageOutcome outcome = pageOutcome(file, page, e.lines, *rendered);
     e.archived = archive.PageBytes(page);
+    e.palette = file.PaletteOnDisk(page);
     e.state = outcome.state;
-    // What the findings list shows for the page, counted the same way.
+    // What the findings list shows for the page, counted the same way: its
+    // losses, a run one row.
     if (e.lines.isEmpty())
         e.findings = 0;
     else if (page == shownPage_ && shownFindings_ >= 0)
         e.findings = shownFindings_;
     else
         e.findings =
-            // Counted as the findings list shows them: a run is one row.
-            int(collapsedFindings(checkBoxLines(page, e.lines, document_.Font(), *rendered,
-                                                archive.Palette(page)))
-                    .size());
+            int(boxFindings(page, e.lines, document_.Font(), *rendered, PageBytesPalette(e.palette))
+                    .losses.size());
     e.shown = std::move(outcome.bytes);
     e.pictureValid = false;
     e.valid = true;
@@ -152,7 +159,9 @@ void PageOverview::ArchiveRead() {
     bool changed = false;
     for (int p = 0; p < kPageCount; ++p) {
         const Entry& e = entries_[std::size_t(p)];
-        if (!e.valid || archive.HoldsPage(p, e.archived)) continue;
+        if (!e.valid || (archive.HoldsPage(p, e.archived) &&
+                         e.palette == document_.ArchiveFile().PaletteOnDisk(p)))
+            continue;
         invalidate(p);
         changed = true;
     }

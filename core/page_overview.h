@@ -15,6 +15,7 @@
 namespace grave {
 
 class BitmapFont;
+class PageArchiveFile;
 class PageDocument;
 
 // How far a page's translation has come.
@@ -32,17 +33,19 @@ QString pageStateText(PageState state);
 TBitmap32 renderedPage(const QStringList& lines, const BitmapFont& font);
 
 // What a page comes to when its lines are written as ">" and gravetool
-// render write them: `rendered` (renderedPage of the lines) encoded with the
-// page's palette as `archive` holds it.
+// render write them: `rendered` (renderedPage of the lines) encoded as a
+// write encodes it (encodePage), with the palette `file` holds for the page
+// (PaletteOnDisk), over the page as the archive holds it.
 struct PageOutcome {
     PageState state = PageState::NoText;
     // The page's bytes (PageArchive::PageBytes's form) as the game will get
-    // them: the written page where there is text, else the archive's own.
+    // them: the written page where there is text, else the archive's own
+    // (with the file's palette).
     QByteArray bytes;
     // Pixels of the rendered page whose colour the palette lacks.
     qint64 misses = 0;
 };
-PageOutcome pageOutcome(const PageArchive& archive, int page, const QStringList& lines,
+PageOutcome pageOutcome(const PageArchiveFile& file, int page, const QStringList& lines,
                         const TBitmap32& rendered);
 
 // The states of a set of pages, counted.
@@ -60,8 +63,8 @@ QString pageCountsText(const PageCounts& counts);
 QString findingKindText(FindingKind kind);
 
 // The overview of all 92 pages for a page editor: each page's state, the
-// number of its findings (as the findings list shows them, by
-// checkBoxLines) and its picture as the game will show it, one row a page.
+// number of its losses (as the findings list shows them, by
+// boxFindings) and its picture as the game will show it, one row a page.
 // Everything is computed when first asked for and kept until the page's
 // text or its page in the archive changes; pictures only for the rows a view
 // shows. The page on show is taken with the lines its text box holds now.
@@ -87,8 +90,9 @@ class PageOverview : public QAbstractListModel {
     // twice.
     void ShowLines(int page, const QStringList& lines, const TBitmap32* rendered = nullptr,
                    int findings = -1);
-    // The archive in memory may have been read or written: rows whose page
-    // it now holds otherwise are computed again when next asked for.
+    // The archive in memory, or the palettes the file holds, may have been
+    // read or written: rows whose page or palette is now another are
+    // computed again when next asked for.
     void ArchiveRead();
 
     PageState State(int page) const;
@@ -113,8 +117,10 @@ class PageOverview : public QAbstractListModel {
     struct Entry {
         bool valid = false;
         QStringList lines;
-        // The archive's page when computed.
+        // The archive's page when computed, and the palette the file held
+        // for it.
         QByteArray archived;
+        QByteArray palette;
         // What the picture shows.
         QByteArray shown;
         PageState state = PageState::NoText;

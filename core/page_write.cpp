@@ -7,6 +7,13 @@
 
 namespace grave {
 
+PageChange encodePage(int page, QByteArray bytes, QByteArrayView palette, const TBitmap32& image) {
+    PageChange change{page, std::move(bytes)};
+    change.bytes.replace(0, kPagePaletteBytes, palette.toByteArray());
+    change.misses = EncodePageBytes(image, change.bytes, PageBytesPalette(change.bytes));
+    return change;
+}
+
 PageWriteResult writeAsking(const std::function<PageWriteResult(const PageWriteAnswers&)>& write,
                             const QString& archivePath, const PageWriteAsk& ask) {
     PageWriteAnswers answers;

@@ -67,6 +67,14 @@ struct PageChange {
     qint64 misses = 0;
 };
 
+// The one encoding of a picture into a page: `bytes` (a page in
+// PageArchive::PageBytes's form) with `palette` (its 32 bytes) in place of
+// its own and its rows from `image`, each colour matched against that
+// palette (EncodePageBytes). `palette` is the one the archive file holds for
+// the page (PageArchiveFile::PaletteOnDisk), whether the page is to be
+// written or only shown as it would be.
+PageChange encodePage(int page, QByteArray bytes, QByteArrayView palette, const TBitmap32& image);
+
 // Runs `write` without answers, and again each time `ask` answers Yes to
 // the question its outcome raises (a foreign TIM, a page another program
 // changed), until it ends: written, refused, or a question answered No.

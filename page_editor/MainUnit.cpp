@@ -414,7 +414,12 @@ void TMainForm::Button6Click() {
 void TMainForm::writePicture(const TBitmap32& picture) {
     // Encoded once, with the palette the file holds for the page now: the
     // question counts what this very write will turn into colour 0.
-    const grave::PageChange change = Document.EncodePicture(picture, Document.CurrentPage());
+    const int page = Document.CurrentPage();
+    const QByteArray palette = Document.ArchiveFile().PaletteOnDisk(page);
+    const grave::PageChange change = Document.EncodePicture(picture, page);
+    // Another program gave the page another palette: the list and the
+    // overview count against it before the question does.
+    if (Document.ArchiveFile().PaletteOnDisk(page) != palette) palettesChanged();
     if (!grave::ui::confirm(this, grave::pageWriteQuestion(change.misses))) return;
     const grave::PageWriteResult result = writeAsking([&](const grave::PageWriteAnswers& answers) {
         return Document.WritePages({change}, answers);
@@ -503,6 +508,13 @@ void TMainForm::LoadFileFromSrc(int FileIndex) {
 
 void TMainForm::showSourcePage() {
     showEnlarged(Document.SourceImage(), *SrcFileBox);
+    // The palettes a write would use, read here rather than at each
+    // keystroke.
+    Document.ReadPalettesOnDisk();
+    palettesChanged();
+}
+
+void TMainForm::palettesChanged() {
     // The findings count against this page's palette.
     refreshFindings(renderedLines_);
     followInOverview();
@@ -679,21 +691,23 @@ void TMainForm::setUpFindings() {
 void TMainForm::refreshFindings(const QStringList& lines) {
     if (!Document.HasArchive()) return;
     const int page = Document.CurrentPage();
-    std::vector<grave::Finding> findings = grave::checkBoxLines(
-        page, lines, Document.Font(), Document.PageImage(), Document.PixStream().Palette(page));
+    // Against the palette a write of the page uses, as the overview counts.
+    const grave::PageFindings findings =
+        grave::boxFindings(page, lines, Document.Font(), Document.PageImage(),
+                           grave::PageBytesPalette(Document.ArchiveFile().PaletteOnDisk(page)),
+                           Spelling->findings(page));
     // Every caller renders the box's own lines; where they stand in its
     // blocks is needed only when there is something to mark or unmark.
-    const std::vector<grave::TextMark> marks = grave::textMarks(findings, lines);
+    // Marked line by line, listed a run at a time; unknown words are marked
+    // by the spelling.
+    const std::vector<grave::TextMark> marks = grave::textMarks(findings.lossesByLine, lines);
     if (!marks.empty() || TextMarks->hasMarks()) {
         std::vector<PageTextBox::LinePlace> places;
         const QStringList shown = Memo1->lines(&places);
-        TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings, shown), places);
+        TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings.lossesByLine, shown),
+                            places);
     }
-    // Marked line by line, listed a run at a time; unknown words are no
-    // losses: listed after them, marked by the spelling.
-    findings = grave::collapsedFindings(std::move(findings));
-    for (grave::Finding& f : Spelling->findings(page)) findings.push_back(std::move(f));
-    Findings->setFindings(std::move(findings));
+    Findings->setFindings(findings);
 }
 
 void TMainForm::FindingsListClick(const QModelIndex& index) {
@@ -720,19 +734,12 @@ void TMainForm::ShowOverview() {
     Overview->activateWindow();
 }
 
-int TMainForm::lossCount() const {
-    // Unknown words are listed too, but lose nothing in the game.
-    return int(std::count_if(
-        Findings->findings().begin(), Findings->findings().end(),
-        [](const grave::Finding& f) { return f.kind != grave::FindingKind::UnknownWord; }));
-}
-
 void TMainForm::followInOverview() {
     // The page as just rendered and checked, so that the overview does
     // neither again.
     if (Overview)
         Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage(),
-                              lossCount());
+                              Findings->lossCount());
 }
 
 void TMainForm::OverviewPageChosen(int page) {

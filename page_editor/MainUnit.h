@@ -231,8 +231,9 @@ class TMainForm : public QWidget {
     void pageChangeFailed();
     // Tells the Pages overview, when open, the page on show as rendered.
     void followInOverview();
-    // The rows of the findings list that are losses, as the overview counts.
-    int lossCount() const;
+    // The archive in memory or the palettes the file holds may have changed:
+    // the findings list and the overview count again.
+    void palettesChanged();
     // Records the page on show for the archive, for the next start.
     void rememberPage();
     // "Page: N" above the page, N counted from 1.

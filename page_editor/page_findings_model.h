@@ -3,7 +3,7 @@
 #include <QAbstractListModel>
 #include <vector>
 
-#include "page_check.h"
+#include "page_findings.h"
 
 // The findings of the page on show as rows of a list: one row a finding,
 // in the check's words and numbered by the text box's lines. Unknown words
@@ -20,9 +20,14 @@ class PageFindingsModel : public QAbstractListModel {
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Returns false, and leaves the rows alone, when nothing changed.
-    bool setFindings(std::vector<grave::Finding> findings);
+    // The page's findings (grave::boxFindings) as rows: its losses, then its
+    // unknown words. Returns false, and leaves the rows alone, when nothing
+    // changed.
+    bool setFindings(const grave::PageFindings& page);
+    // The findings of the rows, in their order.
     const std::vector<grave::Finding>& findings() const { return findings_; }
+    // How many of them are losses: what the Pages overview counts.
+    int lossCount() const { return lossCount_; }
     // The finding of `row`, or nullptr for the row of a clean page.
     const grave::Finding* findingAt(int row) const;
 
@@ -35,4 +40,5 @@ class PageFindingsModel : public QAbstractListModel {
     int firstRow() const;
 
     std::vector<grave::Finding> findings_;
+    int lossCount_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <future>
 #include <memory>
-#include <set>
 
 #include "bitmap_font.h"
 #include "error.h"
@@ -12,6 +11,8 @@
 #include "gravetool_commands.h"
 #include "page_check.h"
 #include "page_document.h"
+#include "page_findings.h"
+#include "page_overview.h"
 #include "spell_checker.h"
 #include "spelling_session.h"
 
@@ -39,36 +40,31 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         }
     }
 
-    std::vector<Finding> findings, unknownWords;
-    for (const TextFileFault& fault : scanned.faults) findings.push_back(faultFinding(fault));
+    std::vector<PageFindings> pages;
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
         if (!a.wanted(page, !lines.empty())) continue;
-        for (Finding& f : checkPageLines(page, lines, document.Font()))
-            findings.push_back(std::move(f));
-        if (spelling)
-            for (Finding& f : spelling->findings(page, lines)) unknownWords.push_back(std::move(f));
-        if (!document.HasArchive()) continue;
-        // The page as render would write it; the archive in memory is never saved.
-        document.ClearPageImage();
-        document.RenderText(scanned.pageText(page));
-        const Finding palette =
-            paletteMissFinding(page, std::max(scanned.headerLines[std::size_t(page)], 1),
-                               document.EncodePicture(document.PageImage(), page).misses);
-        if (!palette.message.isEmpty()) findings.push_back(palette);
+        std::vector<Finding> unknownWords;
+        if (spelling) unknownWords = spelling->findings(page, lines);
+        // The page as render would write it; the archive is never written.
+        qint64 misses = 0;
+        if (document.HasArchive()) {
+            const QStringList text = scanned.pageText(page);
+            misses =
+                pageOutcome(document.ArchiveFile(), page, text, renderedPage(text, document.Font()))
+                    .misses;
+        }
+        pages.push_back(pageFindings(page, lines, document.Font(), misses,
+                                     std::max(scanned.headerLines[std::size_t(page)], 1),
+                                     std::move(unknownWords)));
     }
 
     for (const QString& report : missing) out << report << "\n";
     // Unknown words after what the game will lose.
-    std::vector<Finding> sorted = collapsedFindings(sortedFindings(std::move(findings)));
-    for (Finding& f : sortedFindings(std::move(unknownWords))) sorted.push_back(std::move(f));
-    std::set<int> pagesFound;
-    for (const Finding& f : sorted) {
-        out << findingText(textsPath, f) << "\n";
-        if (f.page >= 0) pagesFound.insert(f.page);
-    }
-    const qint64 count = qint64(missing.size()) + qint64(sorted.size());
-    out << findingSummary(count, qint64(pagesFound.size())) << "\n";
+    const TextFindings found = textFindings(scanned.faults, pages);
+    for (const Finding& f : found.findings) out << findingText(textsPath, f) << "\n";
+    const qint64 count = qint64(missing.size()) + qint64(found.findings.size());
+    out << findingSummary(count, found.pages) << "\n";
     return count > 0 ? 1 : 0;
 }
 

@@ -500,12 +500,6 @@ BitmapFont loadToolFont(const QString& fontDir, QStringList& missingReports) {
     }
 }
 
-std::vector<Finding> sortedFindings(std::vector<Finding> findings) {
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    return findings;
-}
-
 namespace {
 
 const CommandSpec* findCommand(const QString& name) {

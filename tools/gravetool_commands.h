@@ -19,7 +19,6 @@ class TBitmap32;
 namespace grave {
 class BitmapFont;
 class SpellChecker;
-struct Finding;
 }  // namespace grave
 
 namespace grave::tool {
@@ -153,9 +152,5 @@ BitmapFont loadToolFont(const QString& fontDir, QStringList& missingReports);
 // dictionary ("unknown dictionary "DICT"") or words file.
 std::future<std::unique_ptr<SpellChecker>> startSpellingLoad(const CommandLine& line,
                                                              const QString& textsPath);
-
-// `findings` in the order of their lines in the file, each line's in the
-// order found.
-std::vector<Finding> sortedFindings(std::vector<Finding> findings);
 
 }  // namespace grave::tool

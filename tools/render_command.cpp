@@ -3,7 +3,6 @@
 // that page's own palette, exactly as ">" in the editor writes them.
 #include <QDir>
 #include <algorithm>
-#include <set>
 
 #include "bitmap_font.h"
 #include "error.h"
@@ -11,6 +10,7 @@
 #include "gravetool_commands.h"
 #include "page_check.h"
 #include "page_document.h"
+#include "page_findings.h"
 
 namespace grave::tool {
 
@@ -43,7 +43,7 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     std::vector<PageChange> changes;
     std::vector<qint64> unmatched;
     std::vector<TBitmap32> images;
-    std::vector<Finding> findings;
+    std::vector<PageFindings> findings;
     for (int page = 0; page < kPageCount; ++page) {
         const QStringList lines = scanned.pageText(page);
         // Pages nobody has translated yet keep what the archive holds.
@@ -54,25 +54,21 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
         PageChange change = document.EncodePicture(document.PageImage(), page);
         const qint64 misses = change.misses;
         changes.push_back(std::move(change));
-        for (Finding& f : checkPageLines(page, scanned.pages[std::size_t(page)], document.Font()))
-            findings.push_back(std::move(f));
-        const Finding palette =
-            paletteMissFinding(page, std::max(scanned.headerLines[std::size_t(page)], 1), misses);
-        if (!palette.message.isEmpty()) findings.push_back(palette);
+        findings.push_back(pageFindings(page, scanned.pages[std::size_t(page)], document.Font(),
+                                        misses,
+                                        std::max(scanned.headerLines[std::size_t(page)], 1)));
         rendered.push_back(page);
         unmatched.push_back(misses);
         if (!outDir.isEmpty()) images.push_back(document.PageImage());
     }
 
     for (const QString& report : missing) err << report << "\n";
-    const std::vector<Finding> sorted = collapsedFindings(sortedFindings(std::move(findings)));
-    std::set<int> pagesFound;
-    for (const Finding& f : sorted) {
-        err << findingText(textsPath, f) << "\n";
-        if (f.page >= 0) pagesFound.insert(f.page);
-    }
-    if (!sorted.empty()) {
-        const QString summary = findingSummary(qint64(sorted.size()), qint64(pagesFound.size()));
+    // The strict scan refuses a file with faults before this: only the
+    // pages' findings are left.
+    const TextFindings found = textFindings({}, findings);
+    for (const Finding& f : found.findings) err << findingText(textsPath, f) << "\n";
+    if (!found.findings.empty()) {
+        const QString summary = findingSummary(qint64(found.findings.size()), found.pages);
         // With --strict a page that would lose something in the game is not
         // written at all, nor any other.
         if (strict) {

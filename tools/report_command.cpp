@@ -9,15 +9,15 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <set>
 
 #include "bitmap32.h"
 #include "bitmap_font.h"
 #include "error.h"
 #include "file_io.h"
 #include "gravetool_commands.h"
-#include "page_archive.h"
+#include "page_archive_file.h"
 #include "page_check.h"
+#include "page_findings.h"
 #include "page_overview.h"
 #include "page_text_scan.h"
 #include "png_file.h"
@@ -33,8 +33,8 @@ const QString kPicturesFolder = QStringLiteral("pages");
 struct ReportPage {
     int page = 0;
     PageState state = PageState::NoText;
-    std::vector<Finding> findings;  // what the game will lose, then unknown words
-    QString picture;                // relative to DIR
+    PageFindings findings;  // check's, none for a page check would not look at
+    QString picture;        // relative to DIR
 };
 
 QString html(const QString& text) {
@@ -76,8 +76,8 @@ bool isLoss(const Finding& finding) {
     return finding.kind != FindingKind::UnknownWord;
 }
 
-QString findingCountText(std::size_t count) {
-    return counted(qint64(count), QStringLiteral("finding"), QStringLiteral("findings"));
+QString findingCountText(qint64 count) {
+    return counted(count, QStringLiteral("finding"), QStringLiteral("findings"));
 }
 
 const char* const kStyle = R"(
@@ -123,7 +123,8 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     QStringList missing;
     const BitmapFont font = loadToolFont(a.fontDir, missing);
     const ScannedTexts scanned = scanTextFile(readWholeFile(a.textsPath));
-    const PageArchive archive = PageArchive::Load(archivePath);
+    PageArchiveFile archive;
+    archive.Open(archivePath);
     std::unique_ptr<SpellingSession> spelling;
     if (spellingLoad.valid()) {
         spelling = std::make_unique<SpellingSession>(spellingLoad.get(), 3);
@@ -133,8 +134,6 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         }
     }
 
-    std::vector<Finding> fileFindings;
-    for (const TextFileFault& fault : scanned.faults) fileFindings.push_back(faultFinding(fault));
     std::vector<ReportPage> pages;
     std::vector<QByteArray> pictures;
     PageCounts counts;
@@ -148,15 +147,11 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         entry.state = outcome.state;
         // The findings gravetool check gives for the page.
         if (a.wanted(page, !lines.empty())) {
-            entry.findings = checkPageLines(page, lines, font);
-            const Finding palette = paletteMissFinding(
-                page, std::max(scanned.headerLines[std::size_t(page)], 1), outcome.misses);
-            if (!palette.message.isEmpty()) entry.findings.push_back(palette);
-            entry.findings = sortedFindings(std::move(entry.findings));
-            // Unknown words after what the game will lose, as check lists them.
-            if (spelling)
-                for (Finding& f : spelling->findings(page, lines))
-                    entry.findings.push_back(std::move(f));
+            std::vector<Finding> unknownWords;
+            if (spelling) unknownWords = spelling->findings(page, lines);
+            entry.findings = pageFindings(page, lines, font, outcome.misses,
+                                          std::max(scanned.headerLines[std::size_t(page)], 1),
+                                          std::move(unknownWords));
         }
         // At twice the page's size, each pixel a 2 x 2 block.
         TBitmap32 page1x;
@@ -175,19 +170,14 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
 
     // Findings by kind, the font's missing glyph files first. All findings
     // in check's order: the losses by line, then the unknown words by line.
+    std::vector<PageFindings> checked;
+    for (const ReportPage& p : pages) checked.push_back(p.findings);
+    const TextFindings found = textFindings(scanned.faults, checked);
+    const std::vector<Finding>& all = found.findings;
     std::map<FindingKind, qint64> byKind;
-    std::vector<Finding> all = fileFindings, unknownWords;
-    for (const ReportPage& p : pages)
-        for (const Finding& f : p.findings) (isLoss(f) ? all : unknownWords).push_back(f);
-    all = sortedFindings(std::move(all));
-    for (Finding& f : sortedFindings(std::move(unknownWords))) all.push_back(std::move(f));
-    std::set<int> pagesFound;
-    for (const Finding& f : all) {
-        ++byKind[f.kind];
-        if (f.page >= 0) pagesFound.insert(f.page);
-    }
+    for (const Finding& f : all) ++byKind[f.kind];
     const qint64 findingCount = qint64(missing.size()) + qint64(all.size());
-    const QString summary = findingSummary(findingCount, qint64(pagesFound.size()));
+    const QString summary = findingSummary(findingCount, found.pages);
 
     QString page;
     page += QStringLiteral(
@@ -231,10 +221,9 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         const QString name = QStringLiteral("Page %1").arg(p.page + 1);
         // Red for a page that loses something, amber for one whose only
         // findings are unknown words.
-        const QString marked = std::any_of(p.findings.begin(), p.findings.end(), isLoss)
-                                   ? QStringLiteral(" lossy")
-                               : p.findings.empty() ? QString()
-                                                    : QStringLiteral(" misspelt");
+        const QString marked = !p.findings.losses.empty() ? QStringLiteral(" lossy")
+                               : p.findings.empty()       ? QString()
+                                                          : QStringLiteral(" misspelt");
         page += QStringLiteral("<section class=\"page %1%2\" id=\"page-%3\">\n")
                     .arg(stateClass(p.state), marked)
                     .arg(p.page + 1);
@@ -250,11 +239,11 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
                     .arg(html(pageStateText(p.state)));
         if (!p.findings.empty())
             page += QStringLiteral("<span class=\"badge\">%1</span>")
-                        .arg(html(findingCountText(p.findings.size())));
+                        .arg(html(findingCountText(p.findings.count())));
         page += QStringLiteral("</h2>\n");
         if (!p.findings.empty()) {
             page += QStringLiteral("<ul class=\"findings\">\n");
-            for (const Finding& f : p.findings)
+            for (const Finding& f : p.findings.all())
                 page += QStringLiteral("<li%1>%2</li>\n")
                             .arg(isLoss(f) ? QString() : QStringLiteral(" class=\"spelling\""),
                                  html(findingText(a.textsPath, f)));

@@ -63,12 +63,13 @@ TEST(PageWriteQuestion, AddsTheMissCountToTheQuestion) {
                                         "and will be written as colour 0."));
 }
 
-TEST(CheckBoxLines, NumbersByTheBoxLinesAndAddsThePaletteFinding) {
+TEST(BoxFindings, NumbersByTheBoxLinesAndAddsThePaletteFinding) {
     const QStringList lines = {QStringLiteral("AB"), QStringLiteral("AqB"), QStringLiteral("yA")};
     TBitmap32 page(grave::kPageWidth, grave::kPageHeight);
     page.Clear(clBlack32);
     grave::renderPageText(lines, font(), page);
-    const std::vector<Finding> findings = grave::checkBoxLines(4, lines, font(), page, greys());
+    const std::vector<Finding> findings =
+        grave::boxFindings(4, lines, font(), page, greys()).lossesByLine;
     ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(findings[0].line, 2);
     EXPECT_EQ(findings[0].kind, FindingKind::MissingGlyph);
@@ -87,13 +88,13 @@ TEST(CheckBoxLines, NumbersByTheBoxLinesAndAddsThePaletteFinding) {
     // A page whose colours the palette has: no palette finding.
     TBitmap32 black(grave::kPageWidth, grave::kPageHeight);
     black.Clear(clBlack32);
-    EXPECT_EQ(grave::checkBoxLines(4, {}, font(), black, greys()).size(), 0u);
+    EXPECT_TRUE(grave::boxFindings(4, {}, font(), black, greys()).empty());
 }
 
 // The palette finding of a rendered page counts what the write would: the
 // frame around the text area, and the text area itself when the palette
 // lacks a colour of the glyphs drawn.
-TEST(CheckBoxLines, PaletteFindingCountsWhatTheWriteWould) {
+TEST(BoxFindings, PaletteFindingCountsWhatTheWriteWould) {
     QStringList table;
     std::vector<TBitmap32> glyphs;
     table << QStringLiteral("A = a.bmp") << QStringLiteral("B = b.bmp");
@@ -110,7 +111,7 @@ TEST(CheckBoxLines, PaletteFindingCountsWhatTheWriteWould) {
         for (const grave::PagePalette& palette : {greys(), withoutGrey3}) {
             const qint64 expected = grave::countPaletteMisses(page, palette);
             const std::vector<Finding> findings =
-                grave::checkBoxLines(0, lines, greyFont, page, palette);
+                grave::boxFindings(0, lines, greyFont, page, palette).losses;
             QStringList said;
             for (const Finding& f : findings)
                 if (f.kind == FindingKind::PaletteMiss) said << f.message;
@@ -150,7 +151,8 @@ TEST(TextMarks, MarkEveryMissingCharacterTheCutPartAndLinesPastTheLast) {
     const QStringList withPair = {QStringLiteral("A") + pair + QStringLiteral("B") + pair};
     TBitmap32 page(grave::kPageWidth, grave::kPageHeight);
     page.Clear(clBlack32);
-    const std::vector<Finding> checked = grave::checkBoxLines(0, withPair, font(), page, greys());
+    const std::vector<Finding> checked =
+        grave::boxFindings(0, withPair, font(), page, greys()).lossesByLine;
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_EQ(grave::textMarks(checked, withPair),
               std::vector<TextMark>(

@@ -103,6 +103,57 @@ TEST_F(PageOverviewTest, StatesFollowTheTextAndTheArchive) {
     EXPECT_EQ(grave::pageStateText(PageState::InArchive), QStringLiteral("in the archive"));
 }
 
+// Another program gives a written page another palette: once the palettes
+// are read again, the page's state, count and picture are what ">" would
+// write with the palette the file now holds. Nothing is read before.
+TEST_F(PageOverviewTest, StateGoesByThePaletteTheFileHolds) {
+    PageOverview overview(document);
+    writePageOne();
+    overview.ArchiveRead();
+    ASSERT_EQ(overview.State(1), PageState::InArchive);
+    EXPECT_EQ(overview.FindingCount(1), 0);
+
+    QByteArray file = grave::test::readBytes(archivePath);
+    const QByteArray withoutGrey3 =
+        file.mid(grave::PagePaletteOffset(kPageWithoutGrey3), grave::kPagePaletteBytes);
+    file.replace(grave::PagePaletteOffset(1), grave::kPagePaletteBytes, withoutGrey3);
+    grave::test::writeBytes(archivePath, file);
+    overview.ArchiveRead();
+    EXPECT_EQ(overview.State(1), PageState::InArchive);
+
+    EXPECT_TRUE(document.ReadPalettesOnDisk());
+    EXPECT_FALSE(document.ReadPalettesOnDisk());
+    EXPECT_EQ(document.ArchiveFile().PaletteOnDisk(1), withoutGrey3);
+    overview.ArchiveRead();
+    const grave::PageChange written = document.EncodePicture(rendered(document.PageText(1)), 1);
+    EXPECT_GT(written.misses, 0);
+    EXPECT_FALSE(written.bytes == grave::PageArchive::FromBytes(file).PageBytes(1));
+    EXPECT_EQ(overview.State(1), PageState::NotInArchive);
+    EXPECT_EQ(overview.FindingCount(1), 1);
+    TBitmap32 decoded;
+    grave::DecodePageBytes(written.bytes, decoded);
+    EXPECT_EQ(overview.Picture(1), decoded.ImageView().convertToFormat(QImage::Format_RGB32));
+
+    // Written with that palette, the page is in the archive; it still lacks grey 3.
+    grave::PageWriteAnswers overwrite;
+    overwrite.overwriteChanged = true;
+    ASSERT_TRUE(document.WritePages({written}, overwrite).written());
+    overview.ArchiveRead();
+    EXPECT_EQ(overview.State(1), PageState::InArchive);
+    EXPECT_EQ(overview.FindingCount(1), 1);
+
+    // A file that is no longer the archive: the palettes in memory stand.
+    QByteArray changed = grave::test::readBytes(archivePath);
+    changed.replace(grave::PagePaletteOffset(2), grave::kPagePaletteBytes, withoutGrey3);
+    grave::test::writeBytes(archivePath, changed);
+    EXPECT_TRUE(document.ReadPalettesOnDisk());
+    EXPECT_EQ(document.ArchiveFile().PaletteOnDisk(2), withoutGrey3);
+    grave::test::writeBytes(archivePath, changed.left(1000));
+    EXPECT_TRUE(document.ReadPalettesOnDisk());
+    EXPECT_EQ(document.ArchiveFile().PaletteOnDisk(2), document.PixStream().PaletteBytes(2));
+    EXPECT_NE(document.ArchiveFile().PaletteOnDisk(2), withoutGrey3);
+}
+
 TEST_F(PageOverviewTest, PicturesShowThePageAsTheGameWill) {
     PageOverview overview(document);
     // Without text: the archive's page.
@@ -138,9 +189,10 @@ TEST_F(PageOverviewTest, FindingCountsAreTheFindingsListsCounts) {
     PageOverview overview(document);
     for (int page : {1, 2, kPageWithoutGrey3}) {
         const QStringList& lines = document.PageText(page);
-        const std::vector<grave::Finding> list = grave::checkBoxLines(
-            page, lines, font(), rendered(lines), document.PixStream().Palette(page));
-        EXPECT_EQ(overview.FindingCount(page), int(list.size())) << page;
+        const grave::PageFindings list =
+            grave::boxFindings(page, lines, font(), rendered(lines),
+                               grave::PageBytesPalette(document.ArchiveFile().PaletteOnDisk(page)));
+        EXPECT_EQ(overview.FindingCount(page), int(list.losses.size())) << page;
     }
     EXPECT_EQ(overview.FindingCount(0), 0);
     EXPECT_EQ(overview.FindingCount(1), 0);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "glyphane_fixture.h"
+#include "page_findings.h"
 #include "page_findings_model.h"
 #include "page_overview.h"
 #include "page_overview_window.h"
@@ -180,6 +181,55 @@ TEST_F(GlyphaneOverviewTest, AnotherProgramsChangeShowsAtTheNextRead) {
     QApplication::processEvents();
     EXPECT_EQ(overview().Model->Picture(40), picture(decoded(file, 40)));
     EXPECT_EQ(drawnPicture(40), picture(decoded(file, 40)));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+// Another program gives pages other palettes: the overview's state and
+// count, the findings list and the question of ">" all go by the palette
+// the file now holds, once the window has read it (at ">", at a page change).
+TEST_F(GlyphaneOverviewTest, StateListAndQuestionUseThePaletteTheFileHolds) {
+    startActive();
+    typeOnPage(kPageWithoutGrey3, QStringLiteral("A"));
+    typeOnPage(3, QStringLiteral("AB"));
+    click(form->Button3, true);
+    openWithF2();
+    ASSERT_EQ(overview().Model->State(3), PageState::InArchive);
+    EXPECT_EQ(overview().Model->FindingCount(3), 0);
+    EXPECT_EQ(overview().Model->FindingCount(kPageWithoutGrey3), 1);
+
+    // Page 3 gets the palette without grey 3; page 5 one with it.
+    QByteArray file = readBytes(archivePath);
+    const QByteArray withoutGrey3 = file.mid(PagePaletteOffset(kPageWithoutGrey3), 32);
+    const QByteArray greys = file.mid(PagePaletteOffset(3), 32);
+    file.replace(PagePaletteOffset(3), 32, withoutGrey3);
+    file.replace(PagePaletteOffset(kPageWithoutGrey3), 32, greys);
+    writeBytes(archivePath, file);
+
+    // ">" counts against the file's palette; answered No, nothing is written.
+    const std::size_t asked = dialogs.messages.size();
+    click(form->Button3, false);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.messages.size(), asked + 1);
+    const QString question = dialogs.messages.back().text;
+    const PagePalette onDisk = PageBytesPalette(withoutGrey3);
+    const qint64 misses = countPaletteMisses(form->Document.PageImage(), onDisk);
+    ASSERT_GT(misses, 0);
+    EXPECT_EQ(question, pageWriteQuestion(misses));
+    EXPECT_EQ(readBytes(archivePath), file);
+    // The overview agrees: ">" would change the page, and its one finding
+    // is the palette's, as the list shows it.
+    EXPECT_EQ(overview().Model->State(3), PageState::NotInArchive);
+    EXPECT_EQ(overview().Model->FindingCount(3), 1);
+    ASSERT_EQ(form->Findings->findings().size(), 1u);
+    EXPECT_EQ(form->Findings->findings()[0].message, paletteMissFinding(3, 0, misses).message);
+
+    // Page 5 with its new palette loses nothing, once a page change has
+    // read the palettes again: the overview and the list say so.
+    goTo(kPageWithoutGrey3);
+    QApplication::processEvents();
+    EXPECT_EQ(overview().Model->FindingCount(kPageWithoutGrey3), 0);
+    EXPECT_TRUE(form->Findings->findings().empty());
+    EXPECT_EQ(overview().Model->FindingCount(3), 1);
     EXPECT_TRUE(errors().isEmpty());
 }
 

@@ -170,6 +170,61 @@ TEST_F(ReportCommandTest, WritesEveryPageWithItsStateAndChecksFindings) {
     EXPECT_EQ(sources, grave::kPageCount);
 }
 
+// The report gives each page the findings gravetool check gives, runs
+// collapsed as check collapses them, and counts them as check does: a page
+// of 15 lines is one "lines 13 to 15" finding in both.
+TEST_F(ReportCommandTest, FindingsAndCountsAreChecks) {
+    struct Case {
+        const char* name;
+        QByteArray texts;
+        int findings;
+    };
+    const Case cases[] = {
+        {"fifteen_lines", "#2\n" + QByteArray("A\n").repeated(15), 1},
+        {"same_missing_character", "#2\nAZ\nZA\nAZB\n", 1},
+        {"two_pages", "#2\n" + QByteArray("A\n").repeated(15) + "#5\nZ\nZ\nA\nZ\nZB\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = report(c.texts);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        const RunResult check =
+            runTool({"check", "--font", fontDir, "--texts", textsPath, "--archive", archivePath});
+        EXPECT_EQ(check.code, 1) << check.err.toStdString();
+
+        std::map<int, QStringList> byPage;
+        QStringList checkLines;
+        for (const QString& line : check.out.split('\n', Qt::SkipEmptyParts)) {
+            if (!line.startsWith(textsPath)) continue;
+            checkLines << line;
+            byPage[line.section(QStringLiteral("(#"), 1).section(')', 0, 0).toInt()] << line;
+        }
+        EXPECT_EQ(checkLines.size(), c.findings);
+        // The log says what check says, and the page sums it up in its words.
+        const QString summary = check.out.split('\n', Qt::SkipEmptyParts).last();
+        EXPECT_TRUE(r.out.contains(checkLines.join('\n') + "\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("\n" + summary + "\n")) << r.out.toStdString();
+        EXPECT_TRUE(html().contains(QStringLiteral("<p class=\"summary\">%1</p>").arg(summary)))
+            << summary.toStdString();
+        for (const auto& [page, lines] : byPage) {
+            const QString part = section(page + 1);
+            EXPECT_EQ(part.count(QStringLiteral("<li")), lines.size()) << page;
+            for (const QString& line : lines)
+                EXPECT_TRUE(part.contains(line.toHtmlEscaped())) << line.toStdString();
+            EXPECT_TRUE(part.contains(QStringLiteral("<span class=\"badge\">%1 %2</span>")
+                                          .arg(lines.size())
+                                          .arg(lines.size() == 1 ? QStringLiteral("finding")
+                                                                 : QStringLiteral("findings"))))
+                << page;
+        }
+    }
+    // The run as check words it.
+    const RunResult check =
+        runTool({"check", "--font", fontDir, "--texts", textsPath, "--archive", archivePath});
+    EXPECT_TRUE(check.out.contains(
+        QStringLiteral("page 3 (#2): lines 13 to 15 of the page do not show: a page shows 12")));
+}
+
 // Each file of a report is written safely, flushed to disk: the cases below
 // that write one name three pages, unless they name their own.
 struct ExitCase {
