@@ -127,7 +127,10 @@ TEST_F(DiscCommandsTest, OutputsThatNameAnInputOnlyAsTextNeverReplaceIt) {
                grave::cueSheetFor(QStringLiteral("GRAVEMOOR.bin"), 2) +
                    "FILE \"audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
     writeBytes(path("edited.pix"), patternBytes(4500, 5));
-    writeBytes(path("B.bin"), patternBytes(50000, 2));
+    // Another image to patch to: a byte of a sector's data changed.
+    QByteArray other = readBytes(path("GRAVEMOOR.bin"));
+    other[2352 * 20 + 24 + 5] = char(other[2352 * 20 + 24 + 5] ^ 0x5a);
+    writeBytes(path("B.bin"), other);
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub/inner")));
     ASSERT_TRUE(QFile::link(path("sub/inner"), path("lnk")));
     const QByteArray image = readBytes(path("GRAVEMOOR.bin"));
