@@ -31,14 +31,8 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
-    std::unique_ptr<SpellingSession> spelling;
-    if (spellingLoad.valid()) {
-        spelling = std::make_unique<SpellingSession>(spellingLoad.get(), 3);
-        for (int page = 0; page < kPageCount; ++page) {
-            const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
-            if (a.wanted(page, !lines.empty())) spelling->expect(lines);
-        }
-    }
+    const std::unique_ptr<SpellingSession> spelling =
+        startSpellingSession(spellingLoad, scanned, a);
 
     std::vector<PageFindings> pages;
     for (int page = 0; page < kPageCount; ++page) {

@@ -12,8 +12,10 @@
 #include "file_io.h"
 #include "page_archive.h"
 #include "page_check.h"
+#include "page_text_scan.h"
 #include "png_file.h"
 #include "spell_checker.h"
+#include "spelling_session.h"
 
 namespace grave::tool {
 namespace {
@@ -576,6 +578,18 @@ std::future<std::unique_ptr<SpellChecker>> startSpellingLoad(const CommandLine& 
         spelling->addOwnWords(readOwnWords(ownWordsPath(textsPath)));
         return spelling;
     });
+}
+
+std::unique_ptr<SpellingSession> startSpellingSession(
+    std::future<std::unique_ptr<SpellChecker>>& load, const ScannedTexts& scanned,
+    const PageTextArguments& arguments) {
+    if (!load.valid()) return nullptr;
+    auto session = std::make_unique<SpellingSession>(load.get(), 3);
+    for (int page = 0; page < kPageCount; ++page) {
+        const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
+        if (arguments.wanted(page, !lines.empty())) session->expect(lines);
+    }
+    return session;
 }
 
 }  // namespace grave::tool

@@ -19,6 +19,8 @@ class TBitmap32;
 namespace grave {
 class BitmapFont;
 class SpellChecker;
+class SpellingSession;
+struct ScannedTexts;
 }  // namespace grave
 
 namespace grave::tool {
@@ -152,5 +154,11 @@ BitmapFont loadToolFont(const QString& fontDir, QStringList& missingReports);
 // dictionary ("unknown dictionary "DICT"") or words file.
 std::future<std::unique_ptr<SpellChecker>> startSpellingLoad(const CommandLine& line,
                                                              const QString& textsPath);
+// The run's spelling session once `load` has loaded (null without --spell),
+// told every wanted page of `scanned`, so that their words' suggestions are
+// looked up together before the first page asks.
+std::unique_ptr<SpellingSession> startSpellingSession(
+    std::future<std::unique_ptr<SpellChecker>>& load, const ScannedTexts& scanned,
+    const PageTextArguments& arguments);
 
 }  // namespace grave::tool

@@ -125,14 +125,8 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const ScannedTexts scanned = scanTextFile(readWholeFile(a.textsPath));
     PageArchiveFile archive;
     archive.Open(archivePath);
-    std::unique_ptr<SpellingSession> spelling;
-    if (spellingLoad.valid()) {
-        spelling = std::make_unique<SpellingSession>(spellingLoad.get(), 3);
-        for (int page = 0; page < kPageCount; ++page) {
-            const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
-            if (a.wanted(page, !lines.empty())) spelling->expect(lines);
-        }
-    }
+    const std::unique_ptr<SpellingSession> spelling =
+        startSpellingSession(spellingLoad, scanned, a);
 
     std::vector<ReportPage> pages;
     std::vector<QByteArray> pictures;
