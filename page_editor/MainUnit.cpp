@@ -2,18 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QTimer>
-#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -22,7 +15,6 @@
 #include "dialogs.h"
 #include "error.h"
 #include "form_style.h"
-#include "main_form_layout.h"
 #include "page_bar.h"
 #include "page_findings.h"
 #include "page_findings_model.h"
@@ -31,17 +23,13 @@
 #include "page_renderer.h"
 #include "page_spelling.h"
 #include "page_text_box.h"
-#include "page_text_marks.h"
-#include "page_write_notice.h"
-#include "spell_checker.h"
+#include "texts_loaded_notice.h"
 
 using grave::ui::FileDialogKind;
 
 namespace {
 
 const QString kOverwriteGameFile = QStringLiteral("Do you really want to overwrite the game file?");
-
-namespace layout = glyphane_layout;
 
 // Every pixel of `image` as a 2 x 2 block of `box`'s back buffer.
 void showEnlarged(const TBitmap32& image, TPaintBox32& box) {
@@ -87,7 +75,8 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     TextSync = new grave::TextFileSync(Document.Texts(), this);
     connect(TextSync, &grave::TextFileSync::SaveDue, this, handle(&TMainForm::SaveTypedText));
     connect(TextSync, &grave::TextFileSync::FileSettled, this, handle(&TMainForm::TextFileChanged));
-    connect(TextSync, &grave::TextFileSync::StatusChanged, this, &TMainForm::showSaveStatus);
+    connect(TextSync, &grave::TextFileSync::StatusChanged, this,
+            [this](const QString& text) { textSync_.ShowStatus(text); });
 
     Memo1->installEventFilter(this);
     setUpFindings();
@@ -139,89 +128,6 @@ void TMainForm::FormCreate() {
     showSourcePage();
     loadPageTexts();
     watchTextFile();
-}
-
-void TMainForm::watchTextFile() {
-    if (Session.KeepsTexts()) TextSync->Watch();
-}
-
-void TMainForm::showSaveStatus(const QString& text) {
-    // The reason names the file and may not fit: the whole text is the tip.
-    StatusLine->setToolTip(text);
-    StatusLine->setText(
-        StatusLine->fontMetrics().elidedText(text, Qt::ElideMiddle, StatusLine->width()));
-}
-
-void TMainForm::loadFont() {
-    const grave::FontOutcome font = Session.LoadFont();
-    if (font.result == grave::FontOutcome::Result::TableMissing) {
-        grave::ui::showMessage(this, font.message);
-        Terminated = true;
-        ExitCode = 1;
-        return;
-    }
-    // One box for all glyph files missing or unreadable.
-    if (!font.message.isEmpty()) grave::ui::showMessage(this, font.message);
-}
-
-void TMainForm::claimTextFile() {
-    const grave::TextFileOutcome claim = Session.ClaimTextFile();
-    switch (claim.result) {
-        case grave::TextFileOutcome::Result::Kept:
-            return;
-        case grave::TextFileOutcome::Result::KeptReadOnly:
-            // Said once here; saves are tried quietly from now on.
-            grave::ui::showMessage(this, claim.message);
-            TextSync->SaveFailed(claim.message.section(QStringLiteral("\n\n"), 0, 0));
-            return;
-        case grave::TextFileOutcome::Result::NotWritable:
-            // Once here, rather than at every page change.
-            grave::ui::showMessage(this, claim.message);
-            return;
-        case grave::TextFileOutcome::Result::InUse:
-            grave::ui::showMessage(this, claim.message);
-            Terminated = true;
-            ExitCode = 1;
-            return;
-    }
-}
-
-void TMainForm::openArchive() {
-    // The archive named on the command line spares the dialog; one that
-    // cannot be read is named with the reason, and the dialog starts there.
-    if (!ArchiveArgument.isEmpty()) {
-        const QString path = QFileInfo(ArchiveArgument).absoluteFilePath();
-        const grave::ArchiveOutcome outcome = Session.OpenArchive(path);
-        if (outcome.result == grave::ArchiveOutcome::Result::Opened) return;
-        grave::ui::showError(this, outcome.message);
-        OpenPIXDialog.FileName = path;
-    }
-    // An archive that cannot be read is named with the reason, and the
-    // dialog comes back; only a cancel ends the program.
-    for (;;) {
-        if (grave::ui::terminationRequested() || !OpenPIXDialog.Execute(this)) {
-            Terminated = true;
-            return;
-        }
-        const grave::ArchiveOutcome outcome = Session.OpenArchive(OpenPIXDialog.FileName);
-        if (outcome.result == grave::ArchiveOutcome::Result::Opened) return;
-        grave::ui::showError(this, outcome.message);
-    }
-}
-
-void TMainForm::loadPageTexts() {
-    const grave::TextsOutcome texts = Session.LoadTexts();
-    switch (texts.result) {
-        case grave::TextsOutcome::Result::Absent:
-            return;
-        case grave::TextsOutcome::Result::Loaded:
-            showMemoLines(Document.PageText(Document.CurrentPage()));
-            MakeFileImage(Memo1->lines());
-            return;
-        case grave::TextsOutcome::Result::Unreadable:
-            grave::ui::showError(this, texts.message);
-            return;
-    }
 }
 
 bool TMainForm::FormClose() {
@@ -314,21 +220,9 @@ void TMainForm::Memo1KeyUp() {
 void TMainForm::ScrollBar1Change() {
     // The texts are on disk before the page changes; if they cannot be
     // written, everything but the bar stays on the page being left.
-    const auto writeTexts = [this] {
-        grave::TextFileMerge merge;
-        try {
-            merge = syncTexts(true);
-            TextSync->SaveWorked();
-        } catch (const grave::Error& e) {
-            // The first failure stops the page change with its box. Once the
-            // status line says the texts are not saved, pages change with the
-            // texts held here, and saving is tried again quietly.
-            if (TextSync->SaveFailed(e.message())) throw;
-        }
-        return merge;
-    };
     const grave::PageChangeOutcome change =
-        Session.ChangePage(ScrollBar1->value(), Memo1->lines(), Memo1->paragraphs(), writeTexts);
+        Session.ChangePage(ScrollBar1->value(), Memo1->lines(), Memo1->paragraphs(),
+                           [this] { return textSync_.SaveBeforePageChange(); });
     PreviewBox->Buffer().Clear(clBlack32);
     PreviewBox->Repaint();
     showMemoLines(change.lines);
@@ -338,11 +232,6 @@ void TMainForm::ScrollBar1Change() {
     // The page left has been written, the page shown comes from the merge.
     if (!change.message.isEmpty() && !grave::ui::terminationRequested())
         grave::ui::showMessage(this, change.message);
-}
-
-void TMainForm::showPageNumber(int page) {
-    Label1->setText(QStringLiteral("Page: %1").arg(page + 1));
-    Label1->adjustSize();
 }
 
 void TMainForm::Button1Click() {
@@ -366,24 +255,14 @@ void TMainForm::Button2Click() {
     grave::TextsToLoad load = grave::readTextsToLoad(OpenDialog1.FileName);
     if (!grave::ui::confirmDefaultNo(this, load.question)) return;
     const int pages = load.pagesWithText;
-    const QString backup = loadTexts(std::move(load));
-    const QString name = QFileInfo(OpenDialog1.FileName).fileName();
-    QString message = QStringLiteral("Loaded %1: %2 of %3 pages hold text now.")
-                          .arg(name)
-                          .arg(pages)
-                          .arg(grave::kPageCount);
-    if (!backup.isEmpty())
-        message += QStringLiteral(
-                       " The page texts as they were before are kept as \"%1\": to take the "
-                       "load back, load that file with Load Text.")
-                       .arg(QDir::toNativeSeparators(backup));
-    grave::ui::showMessage(this, message);
+    const QString backup = textSync_.Load(std::move(load));
+    grave::ui::showMessage(this, grave::textsLoadedMessage(OpenDialog1.FileName, pages, backup));
 }
 
 void TMainForm::Button3Click() {
     writePicture(Document.PageImage());
     // The text of the page just written is on disk with it.
-    saveTextsNow();
+    textSync_.SaveNow();
 }
 
 void TMainForm::Button4Click() {
@@ -411,22 +290,6 @@ void TMainForm::Button6Click() {
     writePicture(bitmap);
 }
 
-void TMainForm::writePicture(const TBitmap32& picture) {
-    // Encoded once, with the palette the file holds for the page now: the
-    // question counts what this very write will turn into colour 0.
-    const int page = Document.CurrentPage();
-    const QByteArray palette = Document.ArchiveFile().PaletteOnDisk(page);
-    const grave::PageChange change = Document.EncodePicture(picture, page);
-    // Another program gave the page another palette: the list and the
-    // overview count against it before the question does.
-    if (Document.ArchiveFile().PaletteOnDisk(page) != palette) palettesChanged();
-    if (!grave::ui::confirm(this, grave::pageWriteQuestion(change.misses))) return;
-    const grave::PageWriteResult result = writeAsking([&](const grave::PageWriteAnswers& answers) {
-        return Document.WritePages({change}, answers);
-    });
-    if (result.written()) showPaletteMisses(result.misses);
-}
-
 void TMainForm::Button7Click() {
     savePageBmp(Document.SourceImage());
 }
@@ -434,18 +297,6 @@ void TMainForm::Button7Click() {
 void TMainForm::Button8Click() {
     if (askPageFile(SaveDialog2, QStringLiteral("tim")))
         ExportFileTim(Document.CurrentPage(), SaveDialog2.FileName);
-}
-
-void TMainForm::savePageBmp(const TBitmap32& image) {
-    if (!askPageFile(SaveDialog1, QStringLiteral("bmp"))) return;
-    Document.CheckExport(SaveDialog1.FileName);
-    image.SaveToFile(SaveDialog1.FileName);
-}
-
-bool TMainForm::askPageFile(TFileDialog& dialog, const QString& suffix) {
-    dialog.Suggest(
-        grave::suggestedPageFile(Document.PixFileName(), Document.CurrentPage(), suffix));
-    return dialog.Execute(this);
 }
 
 void TMainForm::Button9Click() {
@@ -458,39 +309,6 @@ void TMainForm::UndoWriteClick() {
 
 void TMainForm::RedoWriteClick() {
     stepHistory(false);
-}
-
-void TMainForm::stepHistory(bool undo) {
-    const int page = undo ? Document.UndoPage() : Document.RedoPage();
-    if (page < 0) return;
-    StatusLine->clear();
-    // The translator sees the page the step changes, whichever was on show.
-    goToPage(page);
-    const grave::PageWriteResult result =
-        writeAsking([this, undo](const grave::PageWriteAnswers& answers) {
-            return undo ? Document.Undo(answers) : Document.Redo(answers);
-        });
-    if (result.written()) StatusLine->setText(result.message);
-}
-
-void TMainForm::goToPage(int page) {
-    if (page == Document.CurrentPage()) return;
-    {
-        const QSignalBlocker blocker(ScrollBar1);
-        ScrollBar1->setValue(page);
-    }
-    // The same page change as the bar's own, run here so that a failed one
-    // stops the step.
-    changePageAsTheBarSays();
-}
-
-void TMainForm::changePageAsTheBarSays() {
-    try {
-        ScrollBar1Change();
-    } catch (...) {
-        pageChangeFailed();
-        throw;
-    }
 }
 
 void TMainForm::MakeFileImage(const QStringList& TextSrc) {
@@ -514,13 +332,6 @@ void TMainForm::showSourcePage() {
     palettesChanged();
 }
 
-void TMainForm::palettesChanged() {
-    // The findings count against this page's palette.
-    refreshFindings(renderedLines_);
-    followInOverview();
-    if (Overview) Overview->ArchiveRead();
-}
-
 grave::PageWriteResult TMainForm::ImportFile(const TBitmap32& Bitmap, int FileIndex,
                                              const grave::PageWriteAnswers& Answers) {
     return Document.ImportImage(Bitmap, FileIndex, Answers);
@@ -540,174 +351,15 @@ void TMainForm::SaveText(const QString& FileName) {
 }
 
 QString TMainForm::LoadText(const QString& FileName) {
-    return loadTexts(grave::readTextsToLoad(FileName));
-}
-
-QString TMainForm::loadTexts(grave::TextsToLoad load) {
-    // The copy kept of the texts as they were holds the last typing too.
-    StoreMemo();
-    const QString backup = Document.Texts().Replace(std::move(load.texts));
-    showMemoLines(Document.PageText(Document.CurrentPage()));
-    MakeFileImage(Memo1->lines());
-    return backup;
+    return textSync_.Load(grave::readTextsToLoad(FileName));
 }
 
 void TMainForm::SaveTypedText() {
-    grave::PageTextFile& texts = Document.Texts();
-    if (!texts.SavePending()) return;
-    if (syncingTexts_) {
-        TextSync->Postpone();
-        return;
-    }
-    if (!texts.SaveDue(QDateTime::currentMSecsSinceEpoch())) {
-        TextSync->Schedule();
-        return;
-    }
-    saveTextsNow();
+    textSync_.SaveWhenDue();
 }
 
 void TMainForm::TextFileChanged() {
-    if (syncingTexts_) {
-        TextSync->FileTouched();
-        return;
-    }
-    // The box counts as the page's text: unchanged, it takes the file's.
-    StoreMemo();
-    grave::TextFileMerge merge;
-    try {
-        merge = syncTexts(false);
-    } catch (const grave::Error& e) {
-        // A merge that cannot write its result is a failed save like any.
-        if (TextSync->SaveFailed(e.message()) && !grave::ui::terminationRequested())
-            grave::ui::showError(this, e.message());
-        return;
-    }
-    showTextMerge(merge);
-}
-
-void TMainForm::saveTextsNow() {
-    StoreMemo();
-    grave::TextFileMerge merge;
-    try {
-        merge = syncTexts(true);
-    } catch (const grave::Error& e) {
-        if (TextSync->SaveFailed(e.message()) && !grave::ui::terminationRequested())
-            grave::ui::showError(this, e.message());
-        return;
-    }
-    TextSync->SaveWorked();
-    showTextMerge(merge);
-}
-
-grave::TextFileMerge TMainForm::syncTexts(bool save) {
-    using grave::EmptiedPages;
-    const auto run = [this, save](EmptiedPages emptied) {
-        const QDateTime now = QDateTime::currentDateTime();
-        return save ? Session.WriteTextFile(now, emptied) : Document.Texts().Merge(now, emptied);
-    };
-    syncingTexts_ = true;
-    const auto done = qScopeGuard([this] { syncingTexts_ = false; });
-    if (grave::ui::terminationRequested()) return run(EmptiedPages::Keep);
-    grave::TextFileMerge merge = run(EmptiedPages::Ask);
-    if (merge.question.isEmpty()) return merge;
-    // Keeping the texts of here is the answer that cannot lose anything.
-    const bool take = grave::ui::confirmDefaultNo(this, merge.question);
-    return run(take ? EmptiedPages::Take : EmptiedPages::Keep);
-}
-
-void TMainForm::showTextMerge(const grave::TextFileMerge& merge) {
-    const int page = Document.CurrentPage();
-    if (merge.took(page)) {
-        showMemoLines(Document.PageText(page));
-        MakeFileImage(Memo1->lines());
-    }
-    if (!merge.message.isEmpty() && !grave::ui::terminationRequested())
-        grave::ui::showMessage(this, merge.message);
-}
-
-void TMainForm::showPaletteMisses(qint64 count) {
-    // Such pixels reach the game as colour 0; a translator would otherwise
-    // find out only there.
-    const QString message = grave::paletteMissMessage(count);
-    if (!message.isEmpty()) grave::ui::showMessage(this, message);
-}
-
-grave::PageWriteResult TMainForm::writeAsking(
-    const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write) {
-    const int current = Document.CurrentPage();
-    grave::PageWriteResult result;
-    try {
-        result = grave::writeAsking(
-            write, Document.PixFileName(),
-            [this](const grave::PageWriteResult& asked, const QString& question) {
-                return grave::pageWriteQuestionDefaultsToNo(asked)
-                           ? grave::ui::confirmDefaultNo(this, question)
-                           : grave::ui::confirm(this, question);
-            });
-    } catch (const grave::Error&) {
-        // The archive in memory is the file again; so is the screen.
-        LoadFileFromSrc(current);
-        throw;
-    }
-    const grave::PageWriteNotice notice =
-        grave::pageWriteNotice(result, current, Document.PixFileName());
-    if (notice.showPageAgain) LoadFileFromSrc(current);
-    grave::ui::showNotice(this, notice);
-    return result;
-}
-
-void TMainForm::updateUndoActions() {
-    const QUndoStack& stack = Document.UndoStack();
-    UndoWriteAction->setEnabled(stack.canUndo());
-    RedoWriteAction->setEnabled(stack.canRedo());
-    UndoWriteAction->setText(stack.canUndo() ? QStringLiteral("Undo ") + stack.undoText()
-                                             : QStringLiteral("Undo page write"));
-    RedoWriteAction->setText(stack.canRedo() ? QStringLiteral("Redo ") + stack.redoText()
-                                             : QStringLiteral("Redo page write"));
-}
-
-void TMainForm::setUpFindings() {
-    Findings = new PageFindingsModel(this);
-    FindingsList = new QListView(this);
-    FindingsList->setGeometry(layout::FindingsList);
-    FindingsList->setModel(Findings);
-    FindingsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FindingsList->setWordWrap(true);
-    FindingsList->setFocusPolicy(Qt::StrongFocus);
-    setTabOrder(Button9, FindingsList);
-    const auto click = [this](const QModelIndex& index) {
-        grave::ui::runHandler(this, [&] { FindingsListClick(index); });
-    };
-    connect(FindingsList, &QListView::clicked, this, click);
-    connect(FindingsList, &QListView::activated, this, click);
-    TextMarks = new PageTextMarks(Memo1);
-    Spelling = new PageSpelling(Memo1, TextMarks, grave::ownWordsPath(TextFileName()));
-    connect(Spelling, &PageSpelling::spellingChanged, this,
-            [this] { refreshFindings(renderedLines_); });
-    StatusLine = new QLabel(this);
-    StatusLine->setGeometry(layout::StatusLine);
-}
-
-void TMainForm::refreshFindings(const QStringList& lines) {
-    if (!Document.HasArchive()) return;
-    const int page = Document.CurrentPage();
-    // Against the palette a write of the page uses, as the overview counts.
-    const grave::PageFindings findings =
-        grave::boxFindings(page, lines, Document.Font(), Document.PageImage(),
-                           grave::PageBytesPalette(Document.ArchiveFile().PaletteOnDisk(page)),
-                           Spelling->findings(page));
-    // Every caller renders the box's own lines; where they stand in its
-    // blocks is needed only when there is something to mark or unmark.
-    // Marked line by line, listed a run at a time; unknown words are marked
-    // by the spelling.
-    const std::vector<grave::TextMark> marks = grave::textMarks(findings.lossesByLine, lines);
-    if (!marks.empty() || TextMarks->hasMarks()) {
-        std::vector<PageTextBox::LinePlace> places;
-        const QStringList shown = Memo1->lines(&places);
-        TextMarks->setMarks(shown == lines ? marks : grave::textMarks(findings.lossesByLine, shown),
-                            places);
-    }
-    Findings->setFindings(findings);
+    textSync_.MergeFileChanges();
 }
 
 void TMainForm::FindingsListClick(const QModelIndex& index) {
@@ -734,14 +386,6 @@ void TMainForm::ShowOverview() {
     Overview->activateWindow();
 }
 
-void TMainForm::followInOverview() {
-    // The page as just rendered and checked, so that the overview does
-    // neither again.
-    if (Overview)
-        Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage(),
-                              Findings->lossCount());
-}
-
 void TMainForm::OverviewPageChosen(int page) {
     ScrollBar1->setValue(page);
     raise();
@@ -766,12 +410,4 @@ void TMainForm::GoToPageClick() {
     // The bar reports the new position, and the page changes as a click
     // on it would change it.
     if (page) ScrollBar1->setValue(*page - 1);
-}
-
-void TMainForm::pageChangeFailed() {
-    // One click gives one error box, and a dragged thumb is let go.
-    ScrollBar1->EndPress();
-    // Back on the page on show; not a page change of its own.
-    const QSignalBlocker blocker(ScrollBar1);
-    ScrollBar1->setValue(Document.CurrentPage());
 }

@@ -9,6 +9,7 @@
 #include "file_dialog.h"
 #include "page_bar.h"
 #include "page_document.h"
+#include "page_text_sync.h"
 #include "paint_box32.h"
 #include "text_file_sync.h"
 
@@ -187,71 +188,68 @@ class TMainForm : public QWidget {
     // Makes the controls, in their places and tab order, and the keys and
     // actions (main_form_controls.cpp).
     void createControls();
+    void setUpKeys();
+    void updateUndoActions();
+
+    // Start-up's steps (main_form_startup.cpp).
     void loadFont();
     void claimTextFile();
     void openArchive();
     void loadPageTexts();
+    void watchTextFile();
+
     void showMemoLines(const QStringList& lines);
     void memoTextChanged();
+    // Records the page on show for the archive, for the next start.
+    void rememberPage();
+    // Shows the page as last decoded on the right, and the findings
+    // against its palette.
+    void showSourcePage();
+
+    // Page writes and the page's own files (main_form_page_writes.cpp).
     void showPaletteMisses(qint64 count);
-    // Stores the text box, writes text.txt and shows what the merge says;
-    // a failure is told once, then on StatusLine until a save works again.
-    void saveTextsNow();
-    // Saves (`save`) or merges text.txt, asking first when the file would
-    // empty pages that hold text here (not while a signal closes the window).
-    grave::TextFileMerge syncTexts(bool save);
-    // Shows a merge: the page on show as it now is when it took the file's
-    // text, and the merge's message unless a signal is closing the window.
-    void showTextMerge(const grave::TextFileMerge& merge);
-    QString loadTexts(grave::TextsToLoad load);
-    void watchTextFile();
-    // Shows TextSync's status on StatusLine.
-    void showSaveStatus(const QString& text);
     // Runs a page write through the answer loop (grave::writeAsking), shows
     // a refusal, then shows the page as the archive holds it.
     grave::PageWriteResult writeAsking(
         const std::function<grave::PageWriteResult(const grave::PageWriteAnswers&)>& write);
-    void updateUndoActions();
     // ">" and Import BMP: asks with how many pixels the write would turn
     // into colour 0, then writes the picture into the page on show.
     void writePicture(const TBitmap32& picture);
     void stepHistory(bool undo);
-    // A page change to `page`, as the bar makes it.
-    void goToPage(int page);
-    // ScrollBar1Change; when it fails, pageChangeFailed before the failure
-    // goes on.
-    void changePageAsTheBarSays();
-    void setUpFindings();
-    void setUpKeys();
-    // The findings and marks for the text box's `lines` against the page
-    // as last rendered and the current page's palette.
-    void refreshFindings(const QStringList& lines);
-    // A page change that failed: the bar goes back to the page on show and
-    // stops repeating, so that one click gives one error box.
-    void pageChangeFailed();
-    // Tells the Pages overview, when open, the page on show as rendered.
-    void followInOverview();
-    // The archive in memory or the palettes the file holds may have changed:
-    // the findings list and the overview count again.
-    void palettesChanged();
-    // Records the page on show for the archive, for the next start.
-    void rememberPage();
-    // "Page: N" above the page, N counted from 1.
-    void showPageNumber(int page);
-    // Shows the page as last decoded on the right, and the findings
-    // against its palette.
-    void showSourcePage();
     // Save BMP and Export BMP: `image` into a BMP file the user chooses.
     void savePageBmp(const TBitmap32& image);
     // Asks for a file for the page on show, suggesting one with `suffix`;
     // false when the user cancels.
     bool askPageFile(TFileDialog& dialog, const QString& suffix);
 
+    // Page changes the window runs itself (main_form_paging.cpp).
+    // A page change to `page`, as the bar makes it.
+    void goToPage(int page);
+    // ScrollBar1Change; when it fails, pageChangeFailed before the failure
+    // goes on.
+    void changePageAsTheBarSays();
+    // A page change that failed: the bar goes back to the page on show and
+    // stops repeating, so that one click gives one error box.
+    void pageChangeFailed();
+    // "Page: N" above the page, N counted from 1.
+    void showPageNumber(int page);
+
+    // The findings list and the overview (main_form_findings.cpp).
+    void setUpFindings();
+    // The findings and marks for the text box's `lines` against the page
+    // as last rendered and the current page's palette.
+    void refreshFindings(const QStringList& lines);
+    // Tells the Pages overview, when open, the page on show as rendered.
+    void followInOverview();
+    // The archive in memory or the palettes the file holds may have changed:
+    // the findings list and the overview count again.
+    void palettesChanged();
+
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;
-    // Set while text.txt is saved or merged: a question asked then runs an
-    // event loop, where a due save or a settled change waits its turn.
-    bool syncingTexts_ = false;
     // The lines the page image was last rendered from.
     QStringList renderedLines_;
+    // text.txt's saves and merges as the window runs and shows them.
+    friend class PageTextSync;
+    PageTextSync textSync_{*this};
 };

@@ -16,6 +16,7 @@
 #include "file_io.h"
 #include "test_support.h"
 #include "text_file_sync.h"
+#include "texts_loaded_notice.h"
 
 namespace {
 
@@ -604,6 +605,28 @@ TEST_F(PageTextFileTest, LoadTextSaysALineIsNotUtf8AsCheckSaysIt) {
                                               "whole file would be refused")
                                    .arg(other));
     }
+}
+
+TEST(TextsLoadedMessageTest, NamesTheFileItsPagesAndTheWayBack) {
+    struct Case {
+        const char* name;
+        QString fileName;
+        int pages;
+        QString backup;
+        QString said;
+    };
+    const Case cases[] = {
+        {"no copy kept", QStringLiteral("/home/tl/work/other.txt"), 2, QString(),
+         QStringLiteral("Loaded other.txt: 2 of 92 pages hold text now.")},
+        {"copy kept", QStringLiteral("texts.txt"), 92,
+         QStringLiteral("/home/tl/Glyphane/text.txt.backup/text-20261216-131500.txt"),
+         QStringLiteral("Loaded texts.txt: 92 of 92 pages hold text now. The page texts as they "
+                        "were before are kept as "
+                        "\"/home/tl/Glyphane/text.txt.backup/text-20261216-131500.txt\": to take "
+                        "the load back, load that file with Load Text.")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(textsLoadedMessage(c.fileName, c.pages, c.backup), c.said) << c.name;
 }
 
 TEST_F(PageTextFileTest, UnsavedTextsGoBesideTheFileOrToTheUsersDataFolder) {
