@@ -1,5 +1,6 @@
 #include "disc_files.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
