@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 #include "editor_session.h"
 #include "file_dialog.h"
@@ -12,6 +13,7 @@
 #include "page_text_sync.h"
 #include "paint_box32.h"
 #include "text_file_sync.h"
+#include "window_keys.h"
 
 class QAction;
 class QCloseEvent;
@@ -20,6 +22,8 @@ class QLabel;
 class QListView;
 class QModelIndex;
 class QPushButton;
+class FindBar;
+class KeysDialog;
 class PageFindingsModel;
 class PageSpelling;
 class PageTextBox;
@@ -82,6 +86,14 @@ class TMainForm : public QWidget {
     // F2 and the "Pages" button beside "?": the Pages overview.
     QAction* OverviewAction;
     QPushButton* PagesButton;
+    // F1 and the text box's "Keys": the window's keys as its key table
+    // sets them up.
+    QAction* KeysAction;
+    // Made when first shown.
+    KeysDialog* KeysList = nullptr;
+    // Ctrl+F and Ctrl+H: the find bar under the text box, which gives up
+    // the box's lower part while it shows.
+    FindBar* SearchBar;
     // Made when first opened; it follows the window from then on.
     PageOverviewWindow* Overview = nullptr;
 
@@ -156,6 +168,12 @@ class TMainForm : public QWidget {
     void TextFileChanged();
     // Ctrl+G: asks for a page, 1 to 92, and changes to it as the bar does.
     void GoToPageClick();
+    // F1: the window's keys.
+    void ShowKeys();
+    // Ctrl+F and Ctrl+H: the find bar, with the replace row for Ctrl+H.
+    void ShowFindBar(bool withReplace);
+    // Esc in the bar: the bar closes and the text box gets its room back.
+    void CloseFindBar();
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
@@ -189,6 +207,12 @@ class TMainForm : public QWidget {
     // actions (main_form_controls.cpp).
     void createControls();
     void setUpKeys();
+    // Runs what a key of the window's table stands for.
+    void runKeyCommand(WindowCommand command);
+
+    // The find bar and what it does (main_form_find.cpp).
+    void setUpFindBar();
+    void runFindCommand(WindowCommand command);
     void updateUndoActions();
 
     // Start-up's steps (main_form_startup.cpp).
@@ -245,6 +269,7 @@ class TMainForm : public QWidget {
     // the findings list and the overview count again.
     void palettesChanged();
 
+    std::map<WindowCommand, QAction*> keyActions_;
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;
     // The lines the page image was last rendered from.

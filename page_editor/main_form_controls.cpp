@@ -11,6 +11,9 @@
 #include "page_bar.h"
 #include "page_renderer.h"
 #include "page_text_box.h"
+#include "find_bar.h"
+#include "keys_dialog.h"
+#include "window_keys.h"
 
 // The window's controls and keys as they stand, apart from what they do.
 
@@ -79,51 +82,50 @@ void TMainForm::setUpKeys() {
     SrcFileBox->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(UndoWriteAction, &QAction::triggered, this, handle(&TMainForm::UndoWriteClick));
     connect(RedoWriteAction, &QAction::triggered, this, handle(&TMainForm::RedoWriteClick));
-    const auto pageWriteKey = [this](QKeySequence keys, void (TMainForm::*handler)()) {
-        auto* shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, handler] {
-            // Should the box not have taken the keys, they are still its own.
-            if (Memo1->hasFocus()) {
-                if (handler == &TMainForm::UndoWriteClick)
-                    Memo1->undo();
-                else
-                    Memo1->redo();
-                return;
-            }
-            grave::ui::runHandler(this, [this, handler] { (this->*handler)(); });
-        });
-    };
-    pageWriteKey(QKeySequence(Qt::CTRL | Qt::Key_Z), &TMainForm::UndoWriteClick);
-    pageWriteKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TMainForm::RedoWriteClick);
     connect(&Document.UndoStack(), &QUndoStack::indexChanged, this, &TMainForm::updateUndoActions);
     updateUndoActions();
-    const auto makeAction = [this](const char* text, const QKeySequence& key,
-                                   std::function<void()> slot) {
-        auto* action = new QAction(QString::fromLatin1(text), this);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-        connect(action, &QAction::triggered, this, std::move(slot));
-        return action;
-    };
-    FitLinesAction = makeAction("Fit lines to the page", QKeySequence(Qt::ALT | Qt::Key_Q),
-                                [this] { grave::ui::runHandler(this, [this] { FitLines(); }); });
+    setUpFindBar();
+
+    // Every key from the one table F1 lists; the page bar reads its own
+    // keys from it.
+    for (const WindowKey& key : windowKeys()) {
+        const WindowCommand command = key.command;
+        switch (key.scope) {
+            case KeyScope::Window: {
+                auto* action = new QAction(key.what, this);
+                action->setShortcuts(key.keys);
+                action->setShortcutContext(Qt::WindowShortcut);
+                addAction(action);
+                connect(action, &QAction::triggered, this,
+                        [this, command] { runKeyCommand(command); });
+                keyActions_[command] = action;
+                break;
+            }
+            case KeyScope::OutsideTextBox:
+            case KeyScope::FindBar:
+                for (const QKeySequence& sequence : key.keys) {
+                    const bool inBar = key.scope == KeyScope::FindBar;
+                    auto* shortcut = new QShortcut(sequence, inBar ? static_cast<QWidget*>(SearchBar)
+                                                                   : static_cast<QWidget*>(this));
+                    if (inBar) shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+                    connect(shortcut, &QShortcut::activated, this,
+                            [this, command] { runKeyCommand(command); });
+                }
+                break;
+            case KeyScope::PageBar:
+                break;
+        }
+    }
+    FitLinesAction = keyActions_.at(WindowCommand::FitLines);
+    NextPageAction = keyActions_.at(WindowCommand::NextPage);
+    PreviousPageAction = keyActions_.at(WindowCommand::PreviousPage);
+    GoToPageAction = keyActions_.at(WindowCommand::GoToPage);
+    WritePageAction = keyActions_.at(WindowCommand::WritePage);
+    OverviewAction = keyActions_.at(WindowCommand::Overview);
+    KeysAction = keyActions_.at(WindowCommand::ShowKeys);
+    KeysAction->setText(QStringLiteral("Keys"));
     Memo1->addContextAction(FitLinesAction);
-    // The bar's own steps, so that the page change runs as a click runs it.
-    NextPageAction = makeAction("Next page", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] {
-        ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    });
-    PreviousPageAction =
-        makeAction("Previous page", QKeySequence(Qt::CTRL | Qt::Key_PageUp),
-                   [this] { ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub); });
-    GoToPageAction = makeAction("Go to page", QKeySequence(Qt::CTRL | Qt::Key_G), [this] {
-        grave::ui::runHandler(this, [this] { GoToPageClick(); });
-    });
-    WritePageAction = makeAction("Write the page", QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                 [this] { Button3->click(); });
-    OverviewAction = makeAction("Pages overview", QKeySequence(Qt::Key_F2), [this] {
-        grave::ui::runHandler(this, [this] { ShowOverview(); });
-    });
+    Memo1->addContextAction(KeysAction);
     PagesButton = grave::ui::makeButton(this, "Pages", layout::PagesButton);
     PagesButton->setToolTip(
         QStringLiteral("All pages at a glance (%1)")
@@ -132,4 +134,63 @@ void TMainForm::setUpKeys() {
     setTabOrder(FindingsList, PagesButton);
     Button3->setToolTip(QStringLiteral("Write the page on the left into the game file (%1)")
                             .arg(WritePageAction->shortcut().toString(QKeySequence::NativeText)));
+}
+
+void TMainForm::runKeyCommand(WindowCommand command) {
+    using C = WindowCommand;
+    switch (command) {
+        case C::UndoWrite:
+        case C::RedoWrite:
+            // Should the box not have taken the keys, they are still its own.
+            if (Memo1->hasFocus()) {
+                if (command == C::UndoWrite)
+                    Memo1->undo();
+                else
+                    Memo1->redo();
+                return;
+            }
+            grave::ui::runHandler(this, [this, command] {
+                if (command == C::UndoWrite)
+                    UndoWriteClick();
+                else
+                    RedoWriteClick();
+            });
+            return;
+        // The bar's own steps, so that the page change runs as a click runs it.
+        case C::NextPage:
+            ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return;
+        case C::PreviousPage:
+            ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return;
+        case C::WritePage:
+            Button3->click();
+            return;
+        default:
+            break;
+    }
+    grave::ui::runHandler(this, [this, command] {
+        switch (command) {
+            case C::FitLines:
+                FitLines();
+                break;
+            case C::GoToPage:
+                GoToPageClick();
+                break;
+            case C::Overview:
+                ShowOverview();
+                break;
+            case C::ShowKeys:
+                ShowKeys();
+                break;
+            default:
+                runFindCommand(command);
+                break;
+        }
+    });
+}
+
+void TMainForm::ShowKeys() {
+    if (!KeysList) KeysList = new KeysDialog(this);
+    grave::ui::dialogSeam().showModal(*KeysList);
 }

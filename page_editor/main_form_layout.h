@@ -19,6 +19,11 @@ inline constexpr QRect ScrollBar1{63, 8, 1009, 17};
 inline constexpr QRect PreviewBox{8, 31, grave::kPreviewWidth, grave::kPreviewHeight};
 inline constexpr QRect SrcFileBox{560, 31, grave::kPreviewWidth, grave::kPreviewHeight};
 inline constexpr QRect Memo1{8, 421, 414, 228};
+// The find bar takes the text box's lower part while it shows, reaching
+// under the text buttons to the archive's page.
+inline constexpr int FindBarLeft = 8;
+inline constexpr int FindBarWidth = 546;
+inline constexpr int FindBarGap = 3;
 // Buttons are 25 high.
 inline constexpr QRect Button1{428, 421, 92, 25};   // Save Text
 inline constexpr QRect Button2{428, 447, 92, 25};   // Load Text

@@ -6,25 +6,24 @@
 #include <QSignalBlocker>
 #include <optional>
 
+#include "window_keys.h"
+
 namespace {
 
-// What a key does to the page bar: the arrows move by one page, Page Up
-// and Page Down too, Home and End go to the first and the last page.
+// What a key of the window's table does to the page bar. The bar's page
+// step is one page, as its single step is.
 std::optional<QAbstractSlider::SliderAction> scrollKeyAction(int key) {
-    switch (key) {
-        case Qt::Key_Left:
-        case Qt::Key_Up:
+    const std::optional<WindowCommand> command =
+        commandOfKey(KeyScope::PageBar, QKeyCombination(Qt::Key(key)));
+    if (!command) return std::nullopt;
+    switch (*command) {
+        case WindowCommand::BarStepBack:
             return QAbstractSlider::SliderSingleStepSub;
-        case Qt::Key_Right:
-        case Qt::Key_Down:
+        case WindowCommand::BarStepOn:
             return QAbstractSlider::SliderSingleStepAdd;
-        case Qt::Key_PageUp:
-            return QAbstractSlider::SliderPageStepSub;
-        case Qt::Key_PageDown:
-            return QAbstractSlider::SliderPageStepAdd;
-        case Qt::Key_Home:
+        case WindowCommand::BarFirstPage:
             return QAbstractSlider::SliderToMinimum;
-        case Qt::Key_End:
+        case WindowCommand::BarLastPage:
             return QAbstractSlider::SliderToMaximum;
         default:
             return std::nullopt;

@@ -66,6 +66,21 @@ void PageTextMarks::setMarks(const std::vector<grave::TextMark>& marks,
     }
 }
 
+void PageTextMarks::setFoundMarks(const std::vector<FoundMark>& marks) {
+    std::vector<std::vector<FoundMark>> found(std::size_t(document()->blockCount()));
+    for (const FoundMark& mark : marks)
+        if (mark.block >= 0 && std::size_t(mark.block) < found.size())
+            found[std::size_t(mark.block)].push_back(mark);
+    std::swap(found_, found);
+    const QSignalBlocker quiet(document());
+    const std::vector<FoundMark> none;
+    for (std::size_t i = 0; i < std::max(found.size(), found_.size()); ++i) {
+        const std::vector<FoundMark>& before = i < found.size() ? found[i] : none;
+        const std::vector<FoundMark>& now = i < found_.size() ? found_[i] : none;
+        if (before != now) rehighlightBlock(document()->findBlockByNumber(int(i)));
+    }
+}
+
 void PageTextMarks::setSpelling(const grave::SpellChecker* spelling) {
     spelling_ = spelling;
     const QSignalBlocker quiet(document());
@@ -74,6 +89,7 @@ void PageTextMarks::setSpelling(const grave::SpellChecker* spelling) {
 
 void PageTextMarks::highlightBlock(const QString& text) {
     markLosses(text);
+    markFound(text);
     if (!spelling_) return;
     // A wave of its own colour (Qt's SpellCheckUnderline style is drawn as
     // nothing by some styles); a missing glyph's mark stays on top.
@@ -109,6 +125,19 @@ void PageTextMarks::markLosses(const QString& text) {
             QTextCharFormat format = this->format(i);
             format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
             format.setUnderlineColor(Qt::red);
+            setFormat(i, 1, format);
+        }
+    }
+}
+
+void PageTextMarks::markFound(const QString& text) {
+    const int number = currentBlock().blockNumber();
+    if (number < 0 || std::size_t(number) >= found_.size()) return;
+    // A background of its own over any other, the underlines kept.
+    for (const FoundMark& mark : found_[std::size_t(number)]) {
+        for (int i = mark.start; i < mark.start + mark.length && i < text.size(); ++i) {
+            QTextCharFormat format = this->format(i);
+            format.setBackground(mark.current ? QColor(0xFF, 0x96, 0x32) : QColor(0xFF, 0xF0, 0x60));
             setFormat(i, 1, format);
         }
     }

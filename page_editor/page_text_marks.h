@@ -28,6 +28,19 @@ class PageTextMarks : public QSyntaxHighlighter {
 
     bool hasMarks() const { return hasMarks_; }
 
+    // A match of the find bar: characters of a block, the one selected
+    // drawn stronger.
+    struct FoundMark {
+        int block = 0;
+        int start = 0;
+        int length = 0;
+        bool current = false;
+        bool operator==(const FoundMark&) const = default;
+    };
+    // Marks the find bar's matches on show; as setMarks, only the blocks
+    // whose matches change are formatted again.
+    void setFoundMarks(const std::vector<FoundMark>& marks);
+
     // The format property set on an unknown word's characters.
     static constexpr int UnknownWordProperty = QTextFormat::UserProperty + 1;
     // Checks the words with `spelling` (null: not at all) and formats every
@@ -41,6 +54,7 @@ class PageTextMarks : public QSyntaxHighlighter {
   private:
     void followEdit(int position, int removed, int added);
     void markLosses(const QString& text);
+    void markFound(const QString& text);
 
     struct BlockMark {
         int start = 0;
@@ -51,6 +65,8 @@ class PageTextMarks : public QSyntaxHighlighter {
     // By block number.
     std::vector<std::vector<BlockMark>> blocks_;
     bool hasMarks_ = false;
+    // The find bar's matches by block number.
+    std::vector<std::vector<FoundMark>> found_;
     const grave::SpellChecker* spelling_ = nullptr;
     int blockCount_ = 0;
 };
