@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -24,6 +25,7 @@
 #include "bitmap32.h"
 #include "error.h"
 #include "file_io.h"
+#include "find_bar.h"
 #include "form_style.h"
 #include "page_archive.h"
 #include "page_findings_model.h"
@@ -223,6 +225,39 @@ void fillEveryPage(TMainForm& form) {
     const QStringList full = form.Document.PageText(kFullPage);
     for (int page = 0; page < grave::kPageCount; ++page)
         if (form.Document.PageText(page).isEmpty()) form.Document.Texts().Store(page, full);
+}
+
+// One keystroke per iteration in the find bar, a letter and a Backspace in
+// turn, with text on every page: each searches the 92 pages again, marks the
+// matches on the page on show and selects the first. Its baseline is
+// BM_GlyphaneKeystroke, a keystroke in the text box.
+void BM_GlyphaneKeystrokeInFindBar(benchmark::State& state) {
+    Glyphane app(state);
+    if (!app) return;
+    TMainForm& form = *app.form;
+    form.ScrollBar1->setValue(kFullPage);
+    fillEveryPage(form);
+    QApplication::processEvents();
+    const QString first = form.Memo1->paragraphs().value(0);
+    if (first.size() < 3) {
+        state.SkipWithError("the demo's full page holds no first line");
+        return;
+    }
+    form.ShowFindBar(false);
+    form.SearchBar->FindEdit->setText(first.left(2));
+    QApplication::processEvents();
+    const QString counted = form.SearchBar->CountLabel->text();
+    bool letter = true;
+    for (auto _ : state) {
+        if (letter)
+            sendKey(form.SearchBar->FindEdit, first[2].unicode(), QString(first[2]));
+        else
+            sendKey(form.SearchBar->FindEdit, Qt::Key_Backspace, QStringLiteral("\b"));
+        letter = !letter;
+        QApplication::processEvents();
+    }
+    if (!quiet(app) || counted.isEmpty() || !counted.contains(QStringLiteral(" matches on ")))
+        state.SkipWithError("the find bar did not count matches on every page");
 }
 
 // The Pages overview opened (F2's handler) on the demo with text on every
@@ -524,6 +559,7 @@ void BM_GlyphaneClose(benchmark::State& state) {
 
 BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeWithOverview)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphaneKeystrokeInFindBar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneOverviewOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneOverviewBaselineRenderEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphaneKeystrokeSpelling)->Unit(benchmark::kMicrosecond);

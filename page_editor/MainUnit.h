@@ -5,9 +5,12 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "editor_session.h"
 #include "file_dialog.h"
+#include "match_steps.h"
 #include "page_bar.h"
 #include "page_document.h"
 #include "page_text_sync.h"
@@ -23,6 +26,7 @@ class QListView;
 class QModelIndex;
 class QPushButton;
 class FindBar;
+class FindAllWindow;
 class KeysDialog;
 class PageFindingsModel;
 class PageSpelling;
@@ -94,6 +98,8 @@ class TMainForm : public QWidget {
     // Ctrl+F and Ctrl+H: the find bar under the text box, which gives up
     // the box's lower part while it shows.
     FindBar* SearchBar;
+    // Ctrl+Shift+F: made when first opened.
+    FindAllWindow* FindAll = nullptr;
     // Made when first opened; it follows the window from then on.
     PageOverviewWindow* Overview = nullptr;
 
@@ -174,6 +180,23 @@ class TMainForm : public QWidget {
     void ShowFindBar(bool withReplace);
     // Esc in the bar: the bar closes and the text box gets its room back.
     void CloseFindBar();
+    // The bar's text or options changed: every page searched again, the
+    // matches on the page marked and the first from the cursor selected.
+    void FindSearchChanged();
+    // Enter and F3, Shift+Enter and Shift+F3: the next or previous match,
+    // on to the next page with one by a full page change.
+    void FindNextClick();
+    void FindPreviousClick();
+    // Ctrl+Shift+F: the list of every match in all pages.
+    void FindInAllPagesClick();
+    // A row of that list: the page changes and the match is selected.
+    void FindAllMatchChosen(const grave::TextMatch& match);
+    // The match selected in the box replaced, then the next one selected.
+    void ReplaceClick();
+    // Every match in all pages replaced, text.txt kept first.
+    void ReplaceAllClick();
+    // The last replace all taken back, until the next edit.
+    void UndoReplaceAllClick();
 
     // Renders `TextSrc` into the page image and shows it on the left.
     void MakeFileImage(const QStringList& TextSrc);
@@ -213,6 +236,17 @@ class TMainForm : public QWidget {
     // The find bar and what it does (main_form_find.cpp).
     void setUpFindBar();
     void runFindCommand(WindowCommand command);
+    // Reads the bar's search; false (and why on the bar) when it is not one.
+    bool readSearch();
+    // The page on show searched again as the box holds it, marked, counted.
+    void refreshPageMatches();
+    void showMatches();
+    void selectMatch(const grave::TextMatch& match);
+    // The match the box's selection is, if it is one.
+    std::optional<grave::TextMatch> selectedMatch() const;
+    void stepMatch(bool forward);
+    // Typing ends what Undo replace all can take back.
+    void endReplaceAllUndo();
     void updateUndoActions();
 
     // Start-up's steps (main_form_startup.cpp).
@@ -270,6 +304,15 @@ class TMainForm : public QWidget {
     void palettesChanged();
 
     std::map<WindowCommand, QAction*> keyActions_;
+    // The find bar's search when it is one, and its matches.
+    std::shared_ptr<const grave::TextSearch> search_;
+    grave::MatchSteps matches_;
+    // What Undo replace all puts back.
+    struct ReplaceAllUndo {
+        grave::PageTexts before, after;
+        std::vector<int> pages;
+    };
+    std::optional<ReplaceAllUndo> replaceAllUndo_;
     // Set while the program itself puts text into Memo1; its caller renders.
     bool fillingMemo_ = false;
     // The lines the page image was last rendered from.

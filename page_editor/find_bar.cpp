@@ -27,14 +27,16 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     FindEdit = new QLineEdit(this);
     FindEdit->setPlaceholderText(QStringLiteral("Find"));
     FindEdit->setClearButtonEnabled(true);
-    PreviousButton = makeToolButton(this, QStringLiteral("\u25B2"), QStringLiteral("Previous match"));
+    PreviousButton =
+        makeToolButton(this, QStringLiteral("\u25B2"), QStringLiteral("Previous match"));
     NextButton = makeToolButton(this, QStringLiteral("\u25BC"), QStringLiteral("Next match"));
     CloseButton = makeToolButton(this, QStringLiteral("\u2715"), QStringLiteral("Close"));
     CaseBox = new QCheckBox(QStringLiteral("Case"), this);
     CaseBox->setToolTip(QStringLiteral("Match upper and lower case as typed"));
     WordBox = new QCheckBox(QStringLiteral("Whole word"), this);
     RegexBox = new QCheckBox(QStringLiteral("Regex"), this);
-    RegexBox->setToolTip(QStringLiteral("A regular expression; \\1 in the replacement for a group"));
+    RegexBox->setToolTip(
+        QStringLiteral("A regular expression; \\1 in the replacement for a group"));
     CountLabel = new QLabel(this);
     ReplaceRow = new QWidget(this);
     ReplaceEdit = new QLineEdit(ReplaceRow);

@@ -6,13 +6,13 @@
 
 #include "MainUnit.h"
 #include "dialogs.h"
+#include "find_bar.h"
 #include "form_style.h"
+#include "keys_dialog.h"
 #include "main_form_layout.h"
 #include "page_bar.h"
 #include "page_renderer.h"
 #include "page_text_box.h"
-#include "find_bar.h"
-#include "keys_dialog.h"
 #include "window_keys.h"
 
 // The window's controls and keys as they stand, apart from what they do.
@@ -105,8 +105,9 @@ void TMainForm::setUpKeys() {
             case KeyScope::FindBar:
                 for (const QKeySequence& sequence : key.keys) {
                     const bool inBar = key.scope == KeyScope::FindBar;
-                    auto* shortcut = new QShortcut(sequence, inBar ? static_cast<QWidget*>(SearchBar)
-                                                                   : static_cast<QWidget*>(this));
+                    auto* shortcut =
+                        new QShortcut(sequence, inBar ? static_cast<QWidget*>(SearchBar)
+                                                      : static_cast<QWidget*>(this));
                     if (inBar) shortcut->setContext(Qt::WidgetWithChildrenShortcut);
                     connect(shortcut, &QShortcut::activated, this,
                             [this, command] { runKeyCommand(command); });

@@ -137,7 +137,8 @@ void PageTextMarks::markFound(const QString& text) {
     for (const FoundMark& mark : found_[std::size_t(number)]) {
         for (int i = mark.start; i < mark.start + mark.length && i < text.size(); ++i) {
             QTextCharFormat format = this->format(i);
-            format.setBackground(mark.current ? QColor(0xFF, 0x96, 0x32) : QColor(0xFF, 0xF0, 0x60));
+            format.setBackground(mark.current ? QColor(0xFF, 0x96, 0x32)
+                                              : QColor(0xFF, 0xF0, 0x60));
             setFormat(i, 1, format);
         }
     }

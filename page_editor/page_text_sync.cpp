@@ -65,10 +65,31 @@ void PageTextSync::ShowStatus(const QString& text) {
 }
 
 QString PageTextSync::Load(grave::TextsToLoad load) {
+    return ReplaceTexts(std::move(load.texts));
+}
+
+int PageTextSync::RestoreTexts(const grave::PageTexts& before, const grave::PageTexts& after,
+                               const std::vector<int>& pages) {
+    MergeFileChanges();
+    grave::PageTextFile& texts = form_.Document.Texts();
+    int restored = 0;
+    for (const int page : pages) {
+        if (texts.Text(page) != after[std::size_t(page)]) continue;
+        texts.Store(page, before[std::size_t(page)]);
+        ++restored;
+    }
+    const int page = form_.Document.CurrentPage();
+    form_.showMemoLines(texts.Text(page));
+    form_.MakeFileImage(form_.Memo1->lines());
+    SaveNow();
+    return restored;
+}
+
+QString PageTextSync::ReplaceTexts(grave::PageTexts replaced) {
     grave::PageDocument& document = form_.Document;
     // The copy kept of the texts as they were holds the last typing too.
     form_.StoreMemo();
-    const QString backup = document.Texts().Replace(std::move(load.texts));
+    const QString backup = document.Texts().Replace(std::move(replaced));
     form_.showMemoLines(document.PageText(document.CurrentPage()));
     form_.MakeFileImage(form_.Memo1->lines());
     return backup;

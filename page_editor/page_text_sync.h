@@ -26,6 +26,15 @@ class PageTextSync {
     // Replaces every page text by `load`'s and shows the page on show anew.
     // Returns the copy of text.txt as it was, or empty.
     QString Load(grave::TextsToLoad load);
+    // Replace all: every page text by `texts`'s, text.txt kept in its
+    // backup folder first. Returns that copy, or empty.
+    QString ReplaceTexts(grave::PageTexts texts);
+    // Takes a replace all back: merges what another program changed in
+    // text.txt, then each page in `pages` that still holds its `after`
+    // text gets its `before` text again, and text.txt is written. Returns
+    // how many pages got their text back.
+    int RestoreTexts(const grave::PageTexts& before, const grave::PageTexts& after,
+                     const std::vector<int>& pages);
     // The save's status on StatusLine, the whole text as its tip.
     void ShowStatus(const QString& text);
 

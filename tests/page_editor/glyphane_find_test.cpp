@@ -6,7 +6,11 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextLayout>
+#include <QTreeWidget>
 
+#include "find_all_window.h"
+#include "file_io.h"
 #include "find_bar.h"
 #include "glyphane_fixture.h"
 #include "keys_dialog.h"
@@ -26,6 +30,47 @@ class GlyphaneFindTest : public GlyphaneTest {
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         form->Memo1->setFocus();
+    }
+
+    // text.txt with `texts`, then the window on it, active, on page 1.
+    void startActiveWith(const PageTexts& texts) {
+        writeBytes(textTxt(), encodeTextFile(texts));
+        startActive();
+    }
+    PageTexts fileTexts() const { return decodeTextFile(readBytes(textTxt())); }
+    QStringList backups() const {
+        return QDir(textTxt() + QStringLiteral(".backup")).entryList(QDir::Files);
+    }
+    FindBar& bar() { return *form->SearchBar; }
+    // Ctrl+F (Ctrl+H with `replace`), then `pattern` typed into the bar.
+    void find(const QString& pattern, bool replace = false) {
+        QTest::keyClick(form->Memo1, replace ? Qt::Key_H : Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(bar().isVisible());
+        bar().FindEdit->clear();
+        // QTest types only what a US keyboard has.
+        const bool ascii = std::all_of(pattern.begin(), pattern.end(),
+                                       [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
+            QTest::keyClicks(bar().FindEdit, pattern);
+        else
+            bar().FindEdit->insert(pattern);
+    }
+    QString count() const { return form->SearchBar->CountLabel->text(); }
+    QString selected() const { return form->Memo1->textCursor().selectedText(); }
+    // The selection as block and column.
+    std::pair<int, int> selectionAt() const {
+        const QTextCursor cursor = form->Memo1->textCursor();
+        const QTextBlock block = form->Memo1->document()->findBlock(cursor.selectionStart());
+        return {block.blockNumber(), cursor.selectionStart() - block.position()};
+    }
+    // The characters of block `block` with a background of their own.
+    std::vector<int> shaded(int block) const {
+        std::vector<int> columns;
+        const QTextBlock b = form->Memo1->document()->findBlockByNumber(block);
+        for (const QTextLayout::FormatRange& range : b.layout()->formats())
+            if (range.format.hasProperty(QTextFormat::BackgroundBrush))
+                for (int i = range.start; i < range.start + range.length; ++i) columns.push_back(i);
+        return columns;
     }
 
     // F1's list as shown: each row's keys and what they do.
@@ -85,7 +130,8 @@ TEST_F(GlyphaneFindTest, F1ListsEveryKeyOfTheWindowAndNothingElse) {
     const std::vector<QKeySequence> shortcuts = shortcutKeys();
     ASSERT_FALSE(actions.empty());
     ASSERT_FALSE(shortcuts.empty());
-    for (const QKeySequence& key : actions) EXPECT_TRUE(isListed(key)) << key.toString().toStdString();
+    for (const QKeySequence& key : actions)
+        EXPECT_TRUE(isListed(key)) << key.toString().toStdString();
     for (const QKeySequence& key : shortcuts)
         EXPECT_TRUE(isListed(key)) << key.toString().toStdString();
 
@@ -175,6 +221,213 @@ TEST_F(GlyphaneFindTest, CtrlFOpensTheBarUnderTheBoxAndEscClosesIt) {
     bar.CaseBox->setFocus();
     QTest::keyClick(bar.CaseBox, Qt::Key_Escape);
     EXPECT_FALSE(bar.isVisible());
+}
+
+// "A" on pages 1 (twice, the second on line 2), 4 and 92.
+PageTexts aTexts() {
+    PageTexts texts;
+    texts[0] = {QStringLiteral("BA"), QStringLiteral("xx a")};
+    texts[3] = {QStringLiteral("BBA")};
+    texts[91] = {QStringLiteral("A")};
+    return texts;
+}
+
+TEST_F(GlyphaneFindTest, TypingMarksTheMatchesAndF3GoesOnAcrossPagesAndRound) {
+    startActiveWith(aTexts());
+    find(QStringLiteral("a"));
+    // Case is folded unless asked for; the first match from the cursor is selected.
+    EXPECT_EQ(count(), QStringLiteral("1 of 4 matches on 3 pages"));
+    EXPECT_EQ(selectionAt(), std::make_pair(0, 1));
+    EXPECT_EQ(shaded(0), std::vector<int>{1});
+    EXPECT_EQ(shaded(1), std::vector<int>{3});
+    EXPECT_TRUE(bar().FindEdit->hasFocus()) << "typing goes on in the bar";
+
+    // Enter in the bar, then F3 from anywhere.
+    QTest::keyClick(bar().FindEdit, Qt::Key_Return);
+    EXPECT_EQ(selectionAt(), std::make_pair(1, 3));
+    EXPECT_EQ(count(), QStringLiteral("2 of 4 matches on 3 pages"));
+    // Typing on the page counts again at once.
+    form->Memo1->moveCursor(QTextCursor::End);
+    type(QStringLiteral(" A"));
+    EXPECT_EQ(count(), QStringLiteral("5 matches on 3 pages"));
+    QTest::keyClick(form->Memo1, Qt::Key_F3);
+    // A full page change: the page left is in text.txt.
+    EXPECT_EQ(form->Document.CurrentPage(), 3);
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("Page: 4"));
+    EXPECT_EQ(fileTexts()[0], QStringList({QStringLiteral("BA"), QStringLiteral("xx a A")}));
+    EXPECT_EQ(selectionAt(), std::make_pair(0, 2));
+    EXPECT_EQ(count(), QStringLiteral("4 of 5 matches on 3 pages"));
+    QTest::keyClick(form->Memo1, Qt::Key_F3);
+    EXPECT_EQ(form->Document.CurrentPage(), 91);
+    QTest::keyClick(form->Memo1, Qt::Key_F3);
+    EXPECT_EQ(form->Document.CurrentPage(), 0) << "round from page 92 to page 1";
+    EXPECT_EQ(count(), QStringLiteral("1 of 5 matches on 3 pages"));
+    // Shift+F3 goes back, round the other way, to the last match of a page.
+    QTest::keyClick(form->Memo1, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form->Document.CurrentPage(), 91);
+    QTest::keyClick(form->Memo1, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form->Document.CurrentPage(), 3);
+    QTest::keyClick(form->Memo1, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(form->Document.CurrentPage(), 0);
+    EXPECT_EQ(selectionAt(), std::make_pair(1, 5));
+    EXPECT_EQ(errors(), QStringList());
+
+    // Esc takes the marks away with the bar.
+    QTest::keyClick(bar().FindEdit, Qt::Key_Escape);
+    EXPECT_TRUE(shaded(0).empty());
+}
+
+TEST_F(GlyphaneFindTest, OptionsNarrowTheMatchesAndABadPatternSaysWhy) {
+    PageTexts texts;
+    texts[0] = {QStringLiteral("Кот котик КОТ")};
+    texts[1] = {QStringLiteral("a.b axb")};
+    startActiveWith(texts);
+    find(QStringLiteral("кот"));
+    EXPECT_EQ(count(), QStringLiteral("1 of 3 matches on 1 page"));
+    bar().WordBox->setChecked(true);
+    EXPECT_EQ(count(), QStringLiteral("1 of 2 matches on 1 page"));
+    bar().CaseBox->setChecked(true);
+    EXPECT_EQ(count(), QStringLiteral("No matches"));
+    bar().CaseBox->setChecked(false);
+    bar().WordBox->setChecked(false);
+    bar().FindEdit->setText(QStringLiteral("a.b"));
+    EXPECT_EQ(count(), QStringLiteral("1 match on 1 page"));
+    bar().RegexBox->setChecked(true);
+    EXPECT_EQ(count(), QStringLiteral("2 matches on 1 page"));
+    bar().FindEdit->setText(QStringLiteral("a(b"));
+    EXPECT_FALSE(count().isEmpty());
+    EXPECT_NE(count(), QStringLiteral("No matches"));
+    // F3 on a bad pattern does nothing but leave the reason.
+    const QString reason = count();
+    QTest::keyClick(form->Memo1, Qt::Key_F3);
+    EXPECT_EQ(count(), reason);
+    EXPECT_EQ(form->Document.CurrentPage(), 0);
+    EXPECT_EQ(errors(), QStringList());
+}
+
+TEST_F(GlyphaneFindTest, FindInAllPagesListsEveryMatchAndAClickGoesThere) {
+    startActiveWith(aTexts());
+    bar().FindEdit->setText(QStringLiteral("A"));
+    QTest::keyClick(form->Memo1, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(form->FindAll, nullptr);
+    FindAllWindow& list = *form->FindAll;
+    EXPECT_TRUE(list.isVisible());
+    // Filled as the pages are searched, without holding the window up.
+    EXPECT_TRUE(list.Filling());
+    QTRY_VERIFY(!list.Filling());
+    ASSERT_EQ(list.List->topLevelItemCount(), 4);
+    const auto row = [&](int i) {
+        const QTreeWidgetItem* item = list.List->topLevelItem(i);
+        return QStringList{item->text(0), item->text(1), item->text(2)};
+    };
+    EXPECT_EQ(row(0),
+              QStringList({QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("BA")}));
+    EXPECT_EQ(row(1),
+              QStringList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("xx a")}));
+    EXPECT_EQ(row(2),
+              QStringList({QStringLiteral("4"), QStringLiteral("1"), QStringLiteral("BBA")}));
+    EXPECT_EQ(row(3),
+              QStringList({QStringLiteral("92"), QStringLiteral("1"), QStringLiteral("A")}));
+    EXPECT_EQ(list.Summary->text(), QStringLiteral("\"A\": 4 matches"));
+
+    // A click: the page changes as the bar changes it, the match selected.
+    form->Memo1->moveCursor(QTextCursor::End);
+    type(QStringLiteral("B"));
+    QTreeWidgetItem* third = list.List->topLevelItem(2);
+    QTest::mouseClick(list.List->viewport(), Qt::LeftButton, {},
+                      list.List->visualItemRect(third).center());
+    EXPECT_EQ(form->Document.CurrentPage(), 3);
+    EXPECT_EQ(selectionAt(), std::make_pair(0, 2));
+    EXPECT_EQ(selected(), QStringLiteral("A"));
+    EXPECT_EQ(fileTexts()[0].value(1), QStringLiteral("xx aB")) << "the page left was saved";
+}
+
+TEST_F(GlyphaneFindTest, ReplaceTakesTheMatchSelectedThenSelectsTheNext) {
+    startActiveWith(aTexts());
+    find(QStringLiteral("a"), true);
+    ASSERT_TRUE(bar().ReplaceRow->isVisible());
+    bar().ReplaceEdit->setText(QStringLiteral("**"));
+    bar().ReplaceButton->click();
+    EXPECT_EQ(form->Memo1->paragraphs(),
+              QStringList({QStringLiteral("B**"), QStringLiteral("xx a")}));
+    EXPECT_EQ(selectionAt(), std::make_pair(1, 3));
+    // The rendered page follows, and one Ctrl+Z in the box takes it back.
+    EXPECT_EQ(form->Document.PageImage(),
+              rendered({QStringLiteral("B**"), QStringLiteral("xx a")}));
+    form->Memo1->undo();
+    EXPECT_EQ(form->Memo1->paragraphs(),
+              QStringList({QStringLiteral("BA"), QStringLiteral("xx a")}));
+
+    // A replacement that would start a line with "#" is refused.
+    bar().RegexBox->setChecked(true);
+    bar().FindEdit->setText(QStringLiteral("^B"));
+    bar().ReplaceEdit->setText(QStringLiteral("#"));
+    bar().ReplaceButton->click();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("#"))) << errors()[0].toStdString();
+    EXPECT_EQ(form->Memo1->paragraphs(),
+              QStringList({QStringLiteral("BA"), QStringLiteral("xx a")}));
+}
+
+TEST_F(GlyphaneFindTest, ReplaceAllKeepsTheFileThenUndoReplaceAllTakesItBack) {
+    startActiveWith(aTexts());
+    const QByteArray before = readBytes(textTxt());
+    find(QStringLiteral("A"), true);
+    bar().CaseBox->setChecked(true);
+    bar().ReplaceEdit->setText(QStringLiteral("B*"));
+    EXPECT_FALSE(bar().UndoReplaceAllButton->isVisible());
+    bar().ReplaceAllButton->click();
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].startsWith(QStringLiteral("3 replacements on 3 pages.")))
+        << plain()[0].toStdString();
+    ASSERT_EQ(backups().size(), 1);
+    EXPECT_TRUE(plain()[0].contains(backups()[0])) << plain()[0].toStdString();
+    EXPECT_EQ(readBytes(textTxt() + QStringLiteral(".backup/") + backups()[0]), before);
+    PageTexts replaced = aTexts();
+    replaced[0][0] = QStringLiteral("BB*");
+    replaced[3] = {QStringLiteral("BBB*")};
+    replaced[91] = {QStringLiteral("B*")};
+    EXPECT_EQ(fileTexts(), replaced);
+    EXPECT_EQ(form->Memo1->paragraphs(), replaced[0]);
+    EXPECT_EQ(form->Document.PageImage(), rendered(replaced[0]));
+    EXPECT_EQ(count(), QStringLiteral("No matches"));
+    ASSERT_TRUE(bar().UndoReplaceAllButton->isVisible());
+
+    // Another program changes page 92 meanwhile: that page keeps its text.
+    PageTexts theirs = replaced;
+    theirs[91] = {QStringLiteral("theirs")};
+    writeFileSafely(textTxt(), encodeTextFile(theirs));
+    bar().UndoReplaceAllButton->click();
+    PageTexts undone = aTexts();
+    undone[91] = {QStringLiteral("theirs")};
+    EXPECT_EQ(fileTexts(), undone);
+    EXPECT_EQ(form->Memo1->paragraphs(), aTexts()[0]);
+    EXPECT_EQ(form->StatusLine->text(), QStringLiteral("Undid the replace all on 2 pages"));
+    EXPECT_FALSE(bar().UndoReplaceAllButton->isVisible());
+    EXPECT_EQ(errors(), QStringList());
+
+    // The next edit ends what Undo replace all can take back.
+    bar().ReplaceAllButton->click();
+    ASSERT_TRUE(bar().UndoReplaceAllButton->isVisible());
+    type(QStringLiteral("B"));
+    EXPECT_FALSE(bar().UndoReplaceAllButton->isVisible());
+}
+
+TEST_F(GlyphaneFindTest, ReplaceAllRefusesAHeaderAndWritesNothing) {
+    startActiveWith(aTexts());
+    const QByteArray before = readBytes(textTxt());
+    find(QStringLiteral("^x"), true);
+    bar().RegexBox->setChecked(true);
+    bar().ReplaceEdit->setText(QStringLiteral("#"));
+    bar().ReplaceAllButton->click();
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].startsWith(QStringLiteral("Nothing was replaced")))
+        << errors()[0].toStdString();
+    EXPECT_TRUE(errors()[0].contains(QStringLiteral("Page 1, line 2")))
+        << errors()[0].toStdString();
+    EXPECT_EQ(readBytes(textTxt()), before);
+    EXPECT_TRUE(backups().isEmpty());
+    EXPECT_FALSE(bar().UndoReplaceAllButton->isVisible());
 }
 
 }  // namespace
