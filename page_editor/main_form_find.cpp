@@ -206,9 +206,10 @@ void TMainForm::FindPreviousClick() {
 }
 
 void TMainForm::stepMatch(bool forward) {
+    // A closed bar opens on the first match from the cursor.
     if (!SearchBar->isVisible()) {
         ShowFindBar(SearchBar->replacing());
-        if (!search_) return;
+        return;
     }
     if (!readSearch()) return;
     const int page = Document.CurrentPage();

@@ -65,6 +65,8 @@ void PageTextSync::ShowStatus(const QString& text) {
 }
 
 QString PageTextSync::Load(grave::TextsToLoad load) {
+    // Undo replace all would take the loaded texts back, not the replaced ones.
+    form_.endReplaceAllUndo();
     return ReplaceTexts(std::move(load.texts));
 }
 

@@ -9,8 +9,8 @@
 #include <QTextLayout>
 #include <QTreeWidget>
 
-#include "find_all_window.h"
 #include "file_io.h"
+#include "find_all_window.h"
 #include "find_bar.h"
 #include "glyphane_fixture.h"
 #include "keys_dialog.h"
@@ -48,8 +48,8 @@ class GlyphaneFindTest : public GlyphaneTest {
         ASSERT_TRUE(bar().isVisible());
         bar().FindEdit->clear();
         // QTest types only what a US keyboard has.
-        const bool ascii = std::all_of(pattern.begin(), pattern.end(),
-                                       [](QChar c) { return c.unicode() < 0x80; });
+        const bool ascii =
+            std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (ascii)
             QTest::keyClicks(bar().FindEdit, pattern);
         else
@@ -275,6 +275,20 @@ TEST_F(GlyphaneFindTest, TypingMarksTheMatchesAndF3GoesOnAcrossPagesAndRound) {
     // Esc takes the marks away with the bar.
     QTest::keyClick(bar().FindEdit, Qt::Key_Escape);
     EXPECT_TRUE(shaded(0).empty());
+}
+
+TEST_F(GlyphaneFindTest, F3WithTheBarClosedOpensItOnTheFirstMatchFromTheCursor) {
+    startActiveWith(aTexts());
+    find(QStringLiteral("a"));
+    QTest::keyClick(bar().FindEdit, Qt::Key_Escape);
+    ASSERT_FALSE(bar().isVisible());
+    form->Memo1->moveCursor(QTextCursor::Start);
+    form->Memo1->moveCursor(QTextCursor::Down);
+    QTest::keyClick(form->Memo1, Qt::Key_F3);
+    EXPECT_TRUE(bar().isVisible());
+    EXPECT_EQ(form->Document.CurrentPage(), 0);
+    EXPECT_EQ(selectionAt(), std::make_pair(1, 3));
+    EXPECT_EQ(count(), QStringLiteral("2 of 4 matches on 3 pages"));
 }
 
 TEST_F(GlyphaneFindTest, OptionsNarrowTheMatchesAndABadPatternSaysWhy) {
