@@ -61,6 +61,12 @@ QString pageCountsText(const PageCounts& counts) {
         .arg(counts.withFindings);
 }
 
+QString searchCountText(int pages) {
+    if (pages == 0) return QStringLiteral("No page matches");
+    if (pages == 1) return QStringLiteral("1 page matches");
+    return QStringLiteral("%1 pages match").arg(pages);
+}
+
 QString findingKindText(FindingKind kind) {
     switch (kind) {
         case FindingKind::FileFault:
@@ -234,6 +240,8 @@ QVariant PageOverview::data(const QModelIndex& index, int role) const {
         case PictureRole:
         case Qt::DecorationRole:
             return Picture(page);
+        case LinesRole:
+            return linesOf(page);
         default:
             return {};
     }
@@ -249,10 +257,22 @@ void PageOverviewFilter::SetFilter(PageFilter filter) {
     invalidateRowsFilter();
 }
 
+void PageOverviewFilter::SetSearch(const QString& text) {
+    if (text == search_) return;
+    search_ = text;
+    compiled_.reset();
+    if (!text.isEmpty()) compiled_.emplace(text, SearchOptions{.ignoreCase = true});
+    invalidateRowsFilter();
+}
+
 bool PageOverviewFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     // All pages pass without a look at any of them.
-    if (filter_ == PageFilter::All) return true;
+    if (filter_ == PageFilter::All && !compiled_) return true;
     const QModelIndex at = sourceModel()->index(sourceRow, 0, sourceParent);
+    // The text before the state: it needs no rendering.
+    if (compiled_ && !compiled_->Matches(at.data(PageOverview::LinesRole).toStringList()))
+        return false;
+    if (filter_ == PageFilter::All) return true;
     if (filter_ == PageFilter::WithFindings)
         return at.data(PageOverview::FindingCountRole).toInt() > 0;
     return at.data(PageOverview::StateRole).toInt() == int(PageState::NotInArchive);

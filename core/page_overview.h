@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 #include "bitmap32.h"
 #include "page_archive.h"
 #include "page_check.h"
+#include "text_search.h"
 
 namespace grave {
 
@@ -58,6 +60,10 @@ struct PageCounts {
 // "61 of 92 pages have text; 48 in the archive; 5 with findings".
 QString pageCountsText(const PageCounts& counts);
 
+// What the overview's search found: "No page matches", "1 page matches",
+// "9 pages match".
+QString searchCountText(int pages);
+
 // What a kind of finding is called where findings are counted by kind:
 // "characters the font lacks", ...
 QString findingKindText(FindingKind kind);
@@ -76,6 +82,7 @@ class PageOverview : public QAbstractListModel {
         StateRole,                    // PageState as int
         FindingCountRole,             // int
         PictureRole,                  // QImage, 256 x 192
+        LinesRole,                    // QStringList: the page's text
     };
 
     explicit PageOverview(const PageDocument& document, QObject* parent = nullptr);
@@ -162,12 +169,18 @@ class PageOverviewFilter : public QSortFilterProxyModel {
     explicit PageOverviewFilter(QObject* parent = nullptr);
     void SetFilter(PageFilter filter);
     PageFilter Filter() const { return filter_; }
+    // Besides the filter, only the pages whose text `text` is found in,
+    // case folded; all pages for an empty text.
+    void SetSearch(const QString& text);
+    const QString& Search() const { return search_; }
 
   protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
   private:
     PageFilter filter_ = PageFilter::All;
+    QString search_;
+    std::optional<TextSearch> compiled_;
 };
 
 }  // namespace grave

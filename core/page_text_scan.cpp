@@ -1,6 +1,7 @@
 #include "page_text_scan.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 #include "error.h"
 #include "integer_text.h"
@@ -100,6 +101,23 @@ ScannedTexts scanTextFile(const QByteArray& bytes, ScanMode mode, const QString&
     }
     if (fileLine > 0 && !anyHeader) fault({TextFileFaultKind::NoHeader, 1, -1, QString()});
     return scanned;
+}
+
+QByteArray withLinesReplaced(const QByteArray& bytes, std::vector<LineBytes> lines) {
+    std::sort(lines.begin(), lines.end(),
+              [](const LineBytes& x, const LineBytes& y) { return x.begin < y.begin; });
+    qsizetype size = bytes.size();
+    for (const LineBytes& line : lines) size += line.bytes.size() - (line.end - line.begin);
+    QByteArray result;
+    result.reserve(size);
+    qsizetype at = 0;
+    for (const LineBytes& line : lines) {
+        result.append(bytes.constData() + at, line.begin - at);
+        result.append(line.bytes);
+        at = line.end;
+    }
+    result.append(bytes.constData() + at, bytes.size() - at);
+    return result;
 }
 
 }  // namespace grave

@@ -62,6 +62,18 @@ enum class ScanMode {
 ScannedTexts scanTextFile(const QByteArray& bytes, ScanMode mode = ScanMode::Lenient,
                           const QString& fileName = QString());
 
+// New bytes for one line of a scanned file: they take the place of the
+// line's own, from its `begin` to its `end`.
+struct LineBytes {
+    qsizetype begin = 0, end = 0;
+    QByteArray bytes;
+};
+
+// `bytes` with the lines of `lines` replaced, and every other byte (the
+// byte-order mark, the line breaks, the lines not named) as it was, so that
+// a command changing some lines changes nothing else of the file.
+QByteArray withLinesReplaced(const QByteArray& bytes, std::vector<LineBytes> lines);
+
 // What the load says about the fault, naming `fileName` (when not empty).
 QString loadFaultMessage(const TextFileFault& fault, const QString& fileName);
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QResizeEvent>
@@ -110,6 +111,12 @@ PageOverviewWindow::PageOverviewWindow(const grave::PageDocument& document, QWid
                        int(grave::PageFilter::NotInArchive));
     auto* showLabel = new QLabel(QStringLiteral("&Show:"), this);
     showLabel->setBuddy(FilterBox);
+    SearchEdit = new QLineEdit(this);
+    SearchEdit->setPlaceholderText(QStringLiteral("Find in the pages' text"));
+    SearchEdit->setClearButtonEnabled(true);
+    auto* searchLabel = new QLabel(QStringLiteral("&Find:"), this);
+    searchLabel->setBuddy(SearchEdit);
+    SearchCountLabel = new QLabel(this);
 
     PagesView = new QListView(this);
     PagesView->setViewMode(QListView::IconMode);
@@ -129,14 +136,30 @@ PageOverviewWindow::PageOverviewWindow(const grave::PageDocument& document, QWid
     top->addWidget(CountsLabel, 1);
     top->addWidget(showLabel);
     top->addWidget(FilterBox);
+    auto* search = new QHBoxLayout;
+    search->addWidget(searchLabel);
+    search->addWidget(SearchEdit, 1);
+    search->addWidget(SearchCountLabel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(search);
     layout->addWidget(PagesView, 1);
 
     connect(FilterBox, &QComboBox::currentIndexChanged, this, [this] {
         Filter->SetFilter(grave::PageFilter(FilterBox->currentData().toInt()));
         if (shownPage_ >= 0) selectPage(shownPage_);
     });
+    connect(SearchEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        Filter->SetSearch(text);
+        updateSearchCount();
+        if (shownPage_ >= 0) selectPage(shownPage_);
+    });
+    // A page's text changing can let it in or take it out.
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(Filter, signal, this, &PageOverviewWindow::updateSearchCount);
+    connect(Filter, &QAbstractItemModel::modelReset, this, &PageOverviewWindow::updateSearchCount);
+    connect(Filter, &QAbstractItemModel::layoutChanged, this,
+            &PageOverviewWindow::updateSearchCount);
     connect(PagesView, &QListView::activated, this, &PageOverviewWindow::chooseTile);
     connect(Model, &grave::PageOverview::CountsChanged, this,
             &PageOverviewWindow::countsMayHaveChanged);
@@ -213,6 +236,13 @@ void PageOverviewWindow::countsMayHaveChanged() {
 
 void PageOverviewWindow::updateCounts() {
     CountsLabel->setText(grave::pageCountsText(Model->Counts()));
+}
+
+void PageOverviewWindow::updateSearchCount() {
+    // The page on show, let in again, is the current tile again.
+    if (shownPage_ >= 0 && !PagesView->currentIndex().isValid()) selectPage(shownPage_);
+    SearchCountLabel->setText(
+        Filter->Search().isEmpty() ? QString() : grave::searchCountText(Filter->rowCount()));
 }
 
 void PageOverviewWindow::chooseTile(const QModelIndex& index) {

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QModelIndex;
 class TBitmap32;
@@ -28,6 +29,9 @@ class PageOverviewWindow : public QWidget {
 
     QLabel* CountsLabel;
     QComboBox* FilterBox;
+    // Only the pages whose text holds what is typed here, and how many.
+    QLineEdit* SearchEdit;
+    QLabel* SearchCountLabel;
     QListView* PagesView;
     grave::PageOverview* Model;
     grave::PageOverviewFilter* Filter;
@@ -56,6 +60,7 @@ class PageOverviewWindow : public QWidget {
     void selectPage(int page);
     void countsMayHaveChanged();
     void updateCounts();
+    void updateSearchCount();
     void chooseTile(const QModelIndex& index);
     void fitTileScale();
 

@@ -2,7 +2,6 @@
 // where the renderer cuts them, with the page editor's own fitting. Only the
 // bytes of the changed lines change; the rest of the file stays as it was.
 #include <QStringEncoder>
-#include <algorithm>
 #include <set>
 
 #include "bitmap_font.h"
@@ -16,12 +15,6 @@
 
 namespace grave::tool {
 namespace {
-
-// One line of the file and the bytes that replace it.
-struct Replacement {
-    qsizetype begin = 0, end = 0;
-    QByteArray bytes;
-};
 
 QString quotedLines(const QStringList& lines) {
     QStringList quoted;
@@ -70,7 +63,7 @@ int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     err.flush();
 
     QStringEncoder encoder(QStringEncoder::Utf8);
-    std::vector<Replacement> replacements;
+    std::vector<LineBytes> replacements;
     std::set<int> pagesChanged;
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
@@ -107,20 +100,7 @@ int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
         out << "; nothing written\n";
         return 1;
     }
-    std::sort(replacements.begin(), replacements.end(),
-              [](const Replacement& x, const Replacement& y) { return x.begin < y.begin; });
-    QByteArray result;
-    qsizetype size = bytes.size();
-    for (const Replacement& r : replacements) size += r.bytes.size() - (r.end - r.begin);
-    result.reserve(size);
-    qsizetype at = 0;
-    for (const Replacement& r : replacements) {
-        result.append(bytes.constData() + at, r.begin - at);
-        result.append(r.bytes);
-        at = r.end;
-    }
-    result.append(bytes.constData() + at, bytes.size() - at);
-    writeFileSafely(a.textsPath, result);
+    writeFileSafely(a.textsPath, withLinesReplaced(bytes, std::move(replacements)));
     out << "; wrote " << a.textsPath << "\n";
     return 0;
 }

@@ -167,6 +167,41 @@ std::vector<CommandSpec> makeCommandTable() {
          0,
          fitCommand});
     table.push_back(
+        {text("find"),
+         {text("--texts TEXTFILE [--regex] [--ignore-case] [--word] [--pages LIST] PATTERN"),
+          text("--texts TEXTFILE [...] PATTERN --replace WITH [--dry-run]")},
+         text("List the page lines PATTERN matches as TEXTFILE:LINE: page 3 (#2): TEXT;\n"
+              "with --replace, replace every match and rewrite the text file, safely.\n"),
+         text("List every page line of TEXTFILE that PATTERN matches, in file order, as\n"
+              "TEXTFILE:LINE: page 3 (#2): TEXT (the page as the page editor counts it, and\n"
+              "its header in the text file). PATTERN is plain text, or with --regex a\n"
+              "regular expression in Qt's QRegularExpression syntax; --ignore-case folds case\n"
+              "in every script, --word matches only whole words (letters of any script).\n"
+              "Text is compared as the page editor reads it: a decomposed letter in PATTERN\n"
+              "finds the composed one. Page headers (#2) never match. A PATTERN that starts\n"
+              "with \"-\" goes after \"--\".\n"
+              "With --replace, every match becomes WITH (with --regex, \\1 to \\99 stand\n"
+              "for the pattern's groups, \\0 for the whole match): each changed line is\n"
+              "printed as TEXTFILE:LINE: page 3 (#2): OLD -> NEW, then how many replacements\n"
+              "on how many pages. As the page editor saves, the old file is first kept in\n"
+              "TEXTFILE.backup/ and the new one written safely; only the changed lines'\n"
+              "bytes change. A line that would start with \"#\" (a page header) or hold a\n"
+              "control character is refused, and then nothing is written. Refused while\n"
+              "Glyphane keeps its texts in TEXTFILE (its lock TEXTFILE.lock is held): close\n"
+              "it first, or use Save Text there. --dry-run prints the same and writes\n"
+              "nothing. Exit code 0 when something matched (or was replaced), 1 when\n"
+              "nothing did, 2 for a wrong command line, an invalid pattern, a refused\n"
+              "replacement or a file that cannot be read or written, as grep has them.\n"),
+         {valueOption("texts", "The page text file.", "TEXTFILE"),
+          QCommandLineOption(text("regex"), text("PATTERN is a regular expression.")),
+          QCommandLineOption(text("ignore-case"), text("Fold case, in every script.")),
+          QCommandLineOption(text("word"), text("Match whole words only.")), pagesOption(),
+          valueOption("replace", "Replace every match with WITH and write the file.", "WITH"),
+          QCommandLineOption(text("dry-run"), text("Print the replacements and write nothing."))},
+         1,
+         1,
+         findCommand});
+    table.push_back(
         {text("render"),
          {text("--font FONTDIR --texts TEXTFILE ARCHIVE [--pages LIST] [--strict] [--out DIR "
                "[--format bmp|png]]")},

@@ -98,6 +98,7 @@ int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream& e
 int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int checkCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int findCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int reportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discListCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream& err);

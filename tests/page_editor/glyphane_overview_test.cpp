@@ -2,6 +2,8 @@
 // the counts and the filter, tiles that follow typing, writes and other
 // programs, and Enter or a double click that goes to a page.
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 
@@ -131,6 +133,47 @@ TEST_F(GlyphaneOverviewTest, CountsAndFilterFollowTheTexts) {
     EXPECT_EQ(overview().Model->FindingCount(kPageWithoutGrey3),
               int(form->Findings->findings().size()));
     EXPECT_EQ(overview().Model->FindingCount(kPageWithoutGrey3), 1);
+}
+
+TEST_F(GlyphaneOverviewTest, SearchShowsOnlyThePagesWhoseTextMatches) {
+    startActive();
+    typeOnPage(1, QStringLiteral("AB"));
+    typeOnPage(2, QStringLiteral("B"));
+    typeOnPage(5, QStringLiteral("AA"));
+    openWithF2();
+    QLineEdit* search = overview().SearchEdit;
+    EXPECT_EQ(overview().SearchCountLabel->text(), QString());
+
+    // Case folded, as typed.
+    QTest::keyClicks(search, QStringLiteral("b"));
+    EXPECT_EQ(tiles(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(overview().SearchCountLabel->text(), QStringLiteral("2 pages match"));
+    QTest::keyClicks(search, QStringLiteral("x"));
+    EXPECT_TRUE(tiles().empty());
+    EXPECT_EQ(overview().SearchCountLabel->text(), QStringLiteral("No page matches"));
+    search->setText(QStringLiteral("ab"));
+    EXPECT_EQ(tiles(), std::vector<int>{1});
+    EXPECT_EQ(overview().SearchCountLabel->text(), QStringLiteral("1 page matches"));
+
+    // Typing on a page lets it in as soon as its text matches, and the
+    // count follows.
+    goTo(5);
+    type(QStringLiteral("B"));
+    QApplication::processEvents();
+    EXPECT_EQ(tiles(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(overview().SearchCountLabel->text(), QStringLiteral("2 pages match"));
+    EXPECT_EQ(overview().CurrentPage(), 5);
+
+    // With the state filter, the pages both let through.
+    click(form->Button3, true);
+    overview().FilterBox->setCurrentIndex(2);
+    EXPECT_EQ(tiles(), std::vector<int>{1});
+    EXPECT_EQ(overview().SearchCountLabel->text(), QStringLiteral("1 page matches"));
+    overview().FilterBox->setCurrentIndex(0);
+
+    search->clear();
+    EXPECT_EQ(tiles().size(), std::size_t(kPageCount));
+    EXPECT_EQ(overview().SearchCountLabel->text(), QString());
 }
 
 TEST_F(GlyphaneOverviewTest, TypingRedrawsOnlyTheTileOfThePageOnShow) {

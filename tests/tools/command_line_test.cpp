@@ -137,7 +137,7 @@ TEST(CommandTableTest, OverviewAndEveryHelpComeFromTheTable) {
     QStringList names;
     for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) names << spec.name;
     EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "page export",
-                                  "page import", "check", "fit", "render", "report",
+                                  "page import", "check", "fit", "find", "render", "report",
                                   "disc list", "disc extract", "disc insert", "disc patch"}));
 
     const RunResult overview = runTool({"--help"});
