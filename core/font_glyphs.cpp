@@ -13,6 +13,7 @@
 #include "error.h"
 #include "file_io.h"
 #include "file_lock.h"
+#include "outline_text.h"
 #include "page_text_input.h"
 #include "qxPrefs.h"
 #include "text_lines.h"
@@ -202,6 +203,61 @@ GlyphCut glyphCut(const GlyphCoverage& drawn, const GlyphStyle& style) {
     const int first = drawn.baseline - style.baseline;  // coverage row of glyph row 0
     const int end = first + style.height;
     return {std::max(0, first - ink.top), std::max(0, ink.bottom - end)};
+}
+
+GlyphCoverage outlineGlyph(const OutlineFont& font, char16_t c) {
+    if (!font.hasGlyph(c)) {
+        const char32_t code = c;
+        throw Error(font.familyName() + QStringLiteral(" has no glyph for '") +
+                    QString::fromUcs4(&code, 1) + QStringLiteral("' (U+") +
+                    QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper() +
+                    QLatin1Char(')'));
+    }
+    const QString text(QChar{c});
+    const OutlineTextImage drawn = font.draw(text);
+    return {drawn.fill, drawn.origin.x(), drawn.origin.y(), font.advance(text)};
+}
+
+std::vector<char16_t> glyphCharacters(const QString& chars) {
+    std::vector<char16_t> list;
+    for (const char32_t c : QStringView(chars).toUcs4()) {
+        if (c == u' ') continue;
+        const QString why = unusableGlyphCharacter(c);
+        if (!why.isEmpty()) throw Error(why);
+        if (std::find(list.begin(), list.end(), char16_t(c)) == list.end())
+            list.push_back(char16_t(c));
+    }
+    if (list.empty()) throw Error(QStringLiteral("There is no character to draw"));
+    return list;
+}
+
+std::vector<DrawnGlyph> drawGlyphs(const OutlineFont& font, const std::vector<char16_t>& chars,
+                                   const GlyphStyle& style) {
+    std::vector<DrawnGlyph> drawn;
+    for (char16_t c : chars) {
+        const GlyphCoverage coverage = outlineGlyph(font, c);
+        drawn.push_back({c, styledGlyph(coverage, style), glyphCut(coverage, style)});
+    }
+    return drawn;
+}
+
+QString glyphCutText(const GlyphCut& cut, int height) {
+    const auto rows = [](int n) {
+        return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n);
+    };
+    QString where;
+    if (cut.above > 0 && cut.below > 0)
+        where = rows(cut.above) + QStringLiteral(" of ink above and %1 below").arg(cut.below);
+    else if (cut.above > 0)
+        where = rows(cut.above) + QStringLiteral(" of ink above");
+    else if (cut.below > 0)
+        where = rows(cut.below) + QStringLiteral(" of ink below");
+    else
+        return {};
+    return where +
+           QStringLiteral(" the glyph's %1 %2 cut")
+               .arg(height)
+               .arg(cut.above + cut.below == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }
 
 QString fontTableKey(char16_t c) {

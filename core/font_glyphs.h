@@ -11,6 +11,7 @@
 namespace grave {
 
 class BitmapFont;
+class OutlineFont;
 
 // How the glyphs of a bitmap font look, so that a glyph drawn from an
 // outline font stands among them: their colours ordered by brightness (the
@@ -54,11 +55,33 @@ struct GlyphCoverage {
 // its coverage. Ink above or below the glyph's rows is cut.
 TBitmap32 styledGlyph(const GlyphCoverage& drawn, const GlyphStyle& style);
 
+// `c` drawn alone by `font`. Throws grave::Error when the font has no
+// glyph of its own for it ("DejaVu Sans has no glyph for 'ą' (U+0105)").
+GlyphCoverage outlineGlyph(const OutlineFont& font, char16_t c);
+
+// The characters of `chars` to give glyphs: each once, in their order,
+// spaces left out. Throws grave::Error naming the first one that cannot
+// have a glyph (unusableGlyphCharacter), or when none is left.
+std::vector<char16_t> glyphCharacters(const QString& chars);
+
 // How many rows of ink `styledGlyph` cuts off `drawn`, above and below.
 struct GlyphCut {
     int above = 0, below = 0;
 };
 GlyphCut glyphCut(const GlyphCoverage& drawn, const GlyphStyle& style);
+
+// Each character drawn by `font` in `style`, with what the glyph's rows cut.
+struct DrawnGlyph {
+    char16_t character = 0;
+    TBitmap32 glyph;
+    GlyphCut cut;
+};
+std::vector<DrawnGlyph> drawGlyphs(const OutlineFont& font, const std::vector<char16_t>& chars,
+                                   const GlyphStyle& style);
+
+// "2 rows of ink above and 1 below the glyph's 15 are cut", empty when
+// nothing is.
+QString glyphCutText(const GlyphCut& cut, int height);
 
 // The key of `c` in font.txt: the character itself, or the "$CHARn" escape
 // for one the table's reader would trim or split at (U+0000 to U+0020, "=").

@@ -104,6 +104,7 @@ int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream& e
 int discInsertCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discPatchCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int fontMissingCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int fontAddCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 // The font group's commands, for the table.
 std::vector<CommandSpec> fontCommandSpecs();
 

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <set>
+
+#include "bitmap_font.h"
+#include "font_glyphs.h"
+#include "letter_font.h"
 #include "page_text_tool_fixture.h"
+#include "test_fonts.h"
 #include "tool_runner.h"
 
 namespace {
@@ -114,6 +121,153 @@ TEST_F(FontMissingTest, NeedsTheFontAndTheTexts) {
     const RunResult noFont = runTool({"font", "missing", path("nofont"), "--texts", textsPath});
     EXPECT_EQ(noFont.code, 1);
     EXPECT_TRUE(noFont.err.contains("font.txt is missing!")) << noFont.err.toStdString();
+}
+
+// The letter font in a folder of its own, and a page text using ż.
+class FontAddTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fontDir = dir.filePath("font");
+        QDir().mkpath(fontDir);
+        table = grave::test::writeLetterFont(fontDir);
+    }
+    RunResult add(const QString& chars, const QStringList& extra = {}) {
+        return runTool(QStringList{"font", "add", fontDir, "--from", grave::test::dejaVuSansPath(),
+                                   "--size", "13", "--chars", chars} +
+                       extra);
+    }
+    grave::BitmapFont loadFont() const {
+        QStringList missing;
+        grave::BitmapFont font = grave::loadBitmapFontFolder(fontDir, missing);
+        EXPECT_TRUE(missing.isEmpty()) << missing.join("\n").toStdString();
+        return font;
+    }
+    // Every file under the font folder with its bytes.
+    std::map<QString, QByteArray> files() const {
+        std::map<QString, QByteArray> all;
+        QDirIterator it(fontDir, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            all[p] = readBytes(p);
+        }
+        return all;
+    }
+    QTemporaryDir dir;
+    QString fontDir;
+    QByteArray table;
+};
+
+TEST_F(FontAddTest, GlyphsInTheFontsColoursHeightAndBaselineThatCheckFinds) {
+    const RunResult r = add(QStringLiteral("żę="));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const grave::BitmapFont font = loadFont();
+    // The old lines byte for byte, one new line each, "=" escaped.
+    EXPECT_EQ(readBytes(fontDir + "/font.txt"),
+              table + "\xC5\xBC = 017C.bmp\r\n\xC4\x99 = 0119.bmp\r\n$CHAR61 = 003D.bmp\r\n");
+    const auto colours = grave::test::letterFontColours();
+    const std::set<TColor32> fontColours(colours.begin(), colours.end());
+    QStringList expectedOut;
+    for (char16_t c : {char16_t(0x17C), char16_t(0x119), u'='}) {
+        const int index = font.GlyphIndex(c);
+        ASSERT_GE(index, 0) << int(c);
+        const TBitmap32& glyph = font.Glyphs()[std::size_t(index)];
+        EXPECT_EQ(glyph.Height(), 15);
+        std::set<TColor32> used;
+        for (std::size_t i = 0; i < glyph.PixelCount(); ++i) used.insert(glyph.Bits()[i]);
+        EXPECT_TRUE(
+            std::includes(fontColours.begin(), fontColours.end(), used.begin(), used.end()));
+        EXPECT_GE(used.size(), 3u) << "smoothed edges step through the ramp";
+        expectedOut << QStringLiteral("U+%1 %2: %3, %4 pixels wide")
+                           .arg(QString::number(c, 16).toUpper().rightJustified(4, '0'),
+                                QString(QChar(c)), font.FontPrefs().GetValue(index))
+                           .arg(glyph.Width());
+    }
+    EXPECT_EQ(r.out, expectedOut.join("\n") + "\n");
+    // ż sits on the letters' baseline: its body ends on row 11 as H's does.
+    const TBitmap32& z = font.Glyphs()[std::size_t(font.GlyphIndex(0x17C))];
+    int lowest = -1;
+    for (int y = 0; y < z.Height(); ++y)
+        for (int x = 0; x < z.Width(); ++x)
+            if (z.Pixel(x, y) == colours[4] || z.Pixel(x, y) == colours[3]) lowest = y;
+    EXPECT_EQ(lowest, 11);
+
+    // check now finds a glyph for each.
+    const QString texts = dir.filePath("text.txt");
+    writeBytes(texts, "#0\nH\xC5\xBC \xC4\x99=x\n");
+    const RunResult check = runTool({"check", "--font", fontDir, "--texts", texts});
+    EXPECT_EQ(check.out, "no findings\n");
+    EXPECT_EQ(check.code, 0);
+    EXPECT_EQ(runTool({"font", "missing", fontDir, "--texts", texts}).code, 0);
+}
+
+TEST_F(FontAddTest, KeepsAnExistingGlyphWithoutReplace) {
+    const auto before = files();
+    const RunResult r = add("H");
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "U+0048 H: H.bmp, 7 pixels wide, kept: the font has a glyph for it already\n");
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(FontAddTest, ReplaceDrawsIntoTheOldFileAndKeepsItInBackup) {
+    const QByteArray oldH = readBytes(fontDir + "/H.bmp");
+    const RunResult r = add("H", {"--replace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readBytes(fontDir + "/font.txt"), table);
+    EXPECT_NE(readBytes(fontDir + "/H.bmp"), oldH);
+    const QStringList kept = QDir(fontDir + "/backup").entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].startsWith("H-") && kept[0].endsWith(".bmp")) << kept[0].toStdString();
+    EXPECT_EQ(readBytes(fontDir + "/backup/" + kept[0]), oldH);
+    EXPECT_TRUE(r.out.startsWith("U+0048 H: H.bmp, ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("replaced")) << r.out.toStdString();
+    EXPECT_EQ(loadFont().Glyphs()[0].Height(), 15);
+}
+
+TEST_F(FontAddTest, AFileOtherCharactersShareIsLeftToThem) {
+    writeBytes(fontDir + "/font.txt", table + "N = H.bmp\r\n");
+    const QByteArray oldH = readBytes(fontDir + "/H.bmp");
+    const RunResult r = add("N", {"--replace"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(readBytes(fontDir + "/H.bmp"), oldH);
+    EXPECT_EQ(readBytes(fontDir + "/font.txt"), table + "N = H.bmp\r\nN = 004E.bmp\r\n");
+    EXPECT_EQ(loadFont().FontPrefs().GetValue("N"), "004E.bmp");
+}
+
+TEST_F(FontAddTest, ATakenNameGetsANumber) {
+    writeBytes(fontDir + "/017C.bmp", "not mine");
+    ASSERT_EQ(add(QStringLiteral("ż")).code, 0);
+    EXPECT_EQ(readBytes(fontDir + "/017C.bmp"), "not mine");
+    EXPECT_EQ(loadFont().FontPrefs().GetValue(QStringLiteral("ż")), "017C-2.bmp");
+}
+
+TEST_F(FontAddTest, WritesNothingWhenACharacterCannotBeDrawn) {
+    const auto before = files();
+    // DejaVu Sans has no CJK ideographs.
+    const RunResult lacking = add(QStringLiteral("ż\u4E00"));
+    EXPECT_EQ(lacking.code, 1);
+    EXPECT_TRUE(lacking.err.contains("has no glyph for")) << lacking.err.toStdString();
+    const RunResult control = add(QStringLiteral("ż\x01"));
+    EXPECT_EQ(control.code, 1);
+    EXPECT_TRUE(control.err.contains("control character")) << control.err.toStdString();
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(FontAddTest, RefusesAWrongCommandLine) {
+    EXPECT_EQ(add("x", {"--size", "0"}).code, 2);
+    EXPECT_EQ(runTool({"font", "add", fontDir, "--size", "12", "--chars", "x"}).code, 2);
+    EXPECT_EQ(runTool({"font", "add", fontDir, "--from", grave::test::dejaVuSansPath(), "--size",
+                       "big", "--chars", "x"})
+                  .code,
+              2);
+}
+
+TEST_F(FontAddTest, SaysWhatTheGlyphsRowsCut) {
+    // At 40 pixels a capital is far taller than 15 rows.
+    const RunResult r = runTool({"font", "add", fontDir, "--from", grave::test::dejaVuSansPath(),
+                                 "--size", "40", "--chars", "K"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.err.startsWith("U+004B K: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("of ink above the glyph's 15 are cut")) << r.err.toStdString();
 }
 
 }  // namespace
