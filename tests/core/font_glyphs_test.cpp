@@ -7,6 +7,7 @@
 
 #include "bitmap_font.h"
 #include "error.h"
+#include "glyph_draft.h"
 #include "letter_font.h"
 #include "qxPrefs.h"
 #include "test_support.h"
@@ -146,5 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "\xEF\xBB\xBF\xC4\x85 = 0105.bmp\r\n$CHAR61 = 003D.bmp\r\n"},
         TableLinesCase{"empty", "", "\xC4\x85 = 0105.bmp\r\n$CHAR61 = 003D.bmp\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(MissingLettersTest, TheBoxsLettersTheFontLacksEachOnceInOrder) {
+    // The tiny font has A, B, *, T, e, v to z; the star in front is an
+    // alignment mark, a pair of surrogates can have no key.
+    const std::vector<char16_t> letters =
+        grave::missingLetters({QStringLiteral("*\u0105A\u0105"),
+                               QStringLiteral("+\u0119 \U0001F600"), QStringLiteral("AB\u0105q")},
+                              grave::test::tinyFont());
+    EXPECT_EQ(letters, (std::vector<char16_t>{0x105, 0x119, u'q'}));
+}
 
 }  // namespace
