@@ -32,6 +32,7 @@ class PageFindingsModel;
 class PageSpelling;
 class PageTextBox;
 class PageOverviewWindow;
+class MissingLettersDialog;
 class PageTextMarks;
 class TAboutForm;
 
@@ -102,6 +103,10 @@ class TMainForm : public QWidget {
     FindAllWindow* FindAll = nullptr;
     // Made when first opened; it follows the window from then on.
     PageOverviewWindow* Overview = nullptr;
+    // "Draw missing letters from a font", offered by a missing glyph's row
+    // of the findings; made anew at each use.
+    MissingLettersDialog* LettersDialog = nullptr;
+    QAction* DrawLettersAction;
 
     TFileDialog SaveDialog1;
     TFileDialog SaveDialog2;
@@ -164,6 +169,10 @@ class TMainForm : public QWidget {
     // as one step of the box's undo.
     void FitLines();
     void FindingsListClick(const QModelIndex& index);
+    // Opens "Draw missing letters from a font" for the letters of the text
+    // box the font lacks; once added, the font is read again and the page
+    // rendered with them (main_form_letters.cpp).
+    void DrawMissingLetters();
     // Shows the Pages overview, made on first use, and brings it forward.
     void ShowOverview();
     // A page chosen in the overview: the page change the scroll bar makes.
@@ -263,6 +272,9 @@ class TMainForm : public QWidget {
     // Shows the page as last decoded on the right, and the findings
     // against its palette.
     void showSourcePage();
+    // The findings list's menu: "Draw missing letters from a font..." on a
+    // missing glyph's row.
+    void showFindingMenu(const QPoint& at);
 
     // Page writes and the page's own files (main_form_page_writes.cpp).
     void showPaletteMisses(qint64 count);

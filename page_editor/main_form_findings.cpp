@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -43,6 +44,12 @@ void TMainForm::setUpFindings() {
     };
     connect(FindingsList, &QListView::clicked, this, click);
     connect(FindingsList, &QListView::activated, this, click);
+    DrawLettersAction = new QAction(QStringLiteral("Draw missing letters from a font\u2026"), this);
+    connect(DrawLettersAction, &QAction::triggered, this,
+            grave::ui::handlerSlot(this, &TMainForm::DrawMissingLetters));
+    FindingsList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FindingsList, &QListView::customContextMenuRequested, this,
+            [this](const QPoint& at) { showFindingMenu(at); });
     TextMarks = new PageTextMarks(Memo1);
     Spelling = new PageSpelling(Memo1, TextMarks, grave::ownWordsPath(TextFileName()));
     connect(Spelling, &PageSpelling::spellingChanged, this,

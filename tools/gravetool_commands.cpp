@@ -317,6 +317,7 @@ std::vector<CommandSpec> makeCommandTable() {
          3,
          3,
          discPatchCommand});
+    for (CommandSpec& spec : fontCommandSpecs()) table.push_back(std::move(spec));
     return table;
 }
 

@@ -104,6 +104,10 @@ int discListCommand(const CommandLine& line, QTextStream& out, QTextStream& err)
 int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discInsertCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discPatchCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int fontMissingCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int fontAddCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+// The font group's commands, for the table.
+std::vector<CommandSpec> fontCommandSpecs();
 
 // A page number as written on the command line: 0 to 91 in plain digits.
 std::optional<int> parsePageNumber(const QString& text);

@@ -138,7 +138,8 @@ TEST(CommandTableTest, OverviewAndEveryHelpComeFromTheTable) {
     for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) names << spec.name;
     EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "page export",
                                   "page import", "check", "fit", "find", "render", "report",
-                                  "disc list", "disc extract", "disc insert", "disc patch"}));
+                                  "disc list", "disc extract", "disc insert", "disc patch",
+                                  "font missing", "font add"}));
 
     const RunResult overview = runTool({"--help"});
     EXPECT_EQ(overview.out, grave::tool::overviewText());
