@@ -21,7 +21,7 @@ PREFIX ?= $(HOME)/.local
 
 .PHONY: run framewick test test-release test-sanitize test-fuzz-build bench fuzz deps build \
 	configure clean \
-	install uninstall
+	install uninstall deb
 
 deps:
 	@scripts/install-deps
@@ -41,14 +41,18 @@ framewick: build
 	$(BUILD_DIR)/subtitle_converter/Framewick
 
 # The programs and Glyphane's font go to PREFIX/lib/gravemoor/, linked from
-# PREFIX/bin/; menu entries, icons and the page archive's file type to
-# PREFIX/share/. An existing text.txt and font folder are kept.
+# PREFIX/bin/; menu entries, icons, the page archive's file type, man pages
+# and metainfo to PREFIX/share/. An existing text.txt and font folder are kept.
 install: build
 	cmake --install $(BUILD_DIR) --prefix "$$(realpath -m -s -- "$(PREFIX)")"
 
 # Removes what `make install` put into PREFIX, by the list it kept there.
 uninstall:
 	cmake -DPREFIX="$$(realpath -m -s -- "$(PREFIX)")" -P desktop/uninstall.cmake
+
+# The Debian package, build/gravemoor-tools_VERSION_ARCH.deb.
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # Every test, then every test once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer with leak checking, then the fuzzing build.

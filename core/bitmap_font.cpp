@@ -79,9 +79,9 @@ QString glyphFileUnreadableMessage(const QString& name, const QString& reason) {
     return QStringLiteral("File ") + name + QStringLiteral(" cannot be read: ") + reason;
 }
 
-BitmapFont loadEditorFont(const QString& appDir, QStringList& problems) {
+BitmapFont loadEditorFont(const QString& folder, QStringList& problems) {
     std::vector<MissingGlyphFile> files;
-    BitmapFont font = loadFolder(fontFolder(appDir), files, true);
+    BitmapFont font = loadFolder(folder, files, true);
     for (const MissingGlyphFile& file : files)
         problems.append(file.unreadable.isEmpty()
                             ? glyphFileNotFoundMessage(file.name)

@@ -69,11 +69,12 @@ QString glyphFileNotFoundMessage(const QString& name);
 // The page editor's font: loadBitmapFontFolder(fontFolder(appDir), missing).
 BitmapFont loadBitmapFont(const QString& appDir, QStringList& missing);
 
-// The font as the page editor starts with it: like loadBitmapFont, but a
-// glyph file that is there and cannot be read is no reason to stop either.
-// It too leaves an empty glyph and adds a line to `problems`,
-// "File <name> cannot be read: <reason>", in entry order among the missing.
-BitmapFont loadEditorFont(const QString& appDir, QStringList& problems);
+// The font in `folder` as the page editor starts with it: like
+// loadBitmapFontFolder, but a glyph file that is there and cannot be read is
+// no reason to stop either. It too leaves an empty glyph and adds a line to
+// `problems`, "File <name> cannot be read: <reason>", in entry order among
+// the missing.
+BitmapFont loadEditorFont(const QString& folder, QStringList& problems);
 // "File <name> cannot be read: <reason>"
 QString glyphFileUnreadableMessage(const QString& name, const QString& reason);
 

@@ -33,13 +33,16 @@ QString whyNotWritable(const QString& path) {
 
 }  // namespace
 
-EditorSession::EditorSession(PageDocument& document, QString appDir)
-    : document_(document), appDir_(std::move(appDir)) {}
+EditorSession::EditorSession(PageDocument& document, EditorFolders folders)
+    : document_(document), folders_(std::move(folders)) {}
+
+EditorSession::EditorSession(PageDocument& document, const QString& folder)
+    : EditorSession(document, EditorFolders::allIn(folder)) {}
 
 EditorSession::~EditorSession() = default;
 
 QString EditorSession::TextFileName() const {
-    return QDir(appDir_).filePath(QStringLiteral("text.txt"));
+    return QDir(folders_.texts).filePath(QStringLiteral("text.txt"));
 }
 
 QString EditorSession::LockFileName() const {
@@ -49,7 +52,7 @@ QString EditorSession::LockFileName() const {
 FontOutcome EditorSession::LoadFont() {
     FontOutcome outcome;
     try {
-        document_.SetFont(loadEditorFont(appDir_, outcome.problems));
+        document_.SetFont(loadEditorFont(folders_.font, outcome.problems));
     } catch (const FontTableMissing& e) {
         outcome.result = FontOutcome::Result::TableMissing;
         outcome.message =
@@ -71,8 +74,27 @@ TextFileOutcome EditorSession::ClaimTextFile() {
                 QStringLiteral("\n\nThe page texts will not be kept in the folder \"%1\": text.txt "
                                "is not written at page changes or at close. Use Save Text to "
                                "keep them in a file of your choice.")
-                    .arg(nativePath(appDir_))};
+                    .arg(nativePath(folders_.texts))};
     };
+    // The user's data folder is made on the first start that keeps the
+    // texts there; that start says where they went.
+    QString firstStart;
+    if (folders_.TextsApart() && !QFileInfo(folders_.texts).isDir()) {
+        try {
+            makeFolder(folders_.texts);
+        } catch (const Error& e) {
+            return notKept(e.message());
+        }
+        firstStart =
+            QStringLiteral(
+                "Glyphane's own folder \"%1\" cannot be written, so it keeps the page "
+                "texts (text.txt, last-page.txt, words.txt and their backups) in \"%2\".\n\n"
+                "The font is read from \"%3\"; a font of your own in \"%4\" is "
+                "read instead.")
+                .arg(nativePath(folders_.program), nativePath(folders_.texts),
+                     nativePath(folders_.font),
+                     nativePath(QDir(folders_.texts).filePath(QStringLiteral("font"))));
+    }
     const QString reason = whyNotWritable(TextFileName());
     // A read-only text.txt in a folder that can be written is still this
     // editor's: its texts go there once the file can be written again.
@@ -108,7 +130,7 @@ TextFileOutcome EditorSession::ClaimTextFile() {
                     QStringLiteral("\n\nThe page texts stay in this window and are written to "
                                    "text.txt as soon as it can be written; should it still be "
                                    "read-only at close, they are written to a copy beside it.")};
-    return {Result::Kept, {}};
+    return {Result::Kept, firstStart};
 }
 
 ArchiveOutcome EditorSession::OpenArchive(const QString& fileName) {
@@ -153,7 +175,8 @@ PageChangeOutcome EditorSession::ChangePage(int page, const QStringList& memoLin
 }
 
 int EditorSession::RestorePage() {
-    const int page = readLastPage(lastPageFileName(appDir_), document_.PixFileName()).value_or(0);
+    const int page =
+        readLastPage(lastPageFileName(folders_.texts), document_.PixFileName()).value_or(0);
     document_.SetCurrentPage(page);
     document_.DecodePage(page);
     return page;
@@ -162,7 +185,8 @@ int EditorSession::RestorePage() {
 void EditorSession::RememberPage() {
     if (!document_.HasArchive()) return;
     try {
-        writeLastPage(lastPageFileName(appDir_), document_.PixFileName(), document_.CurrentPage());
+        writeLastPage(lastPageFileName(folders_.texts), document_.PixFileName(),
+                      document_.CurrentPage());
     } catch (const Error&) {
         // The window then opens on page 1 next time.
     }
@@ -204,7 +228,7 @@ CloseOutcome EditorSession::Close(const QStringList& memoLines, const QStringLis
                        "text.txt could not be read and is kept as it is, so the page "
                        "texts were not written to it.")
                  : QStringLiteral("The page texts cannot be kept in the folder \"%1\".")
-                       .arg(nativePath(appDir_));
+                       .arg(nativePath(folders_.texts));
     try {
         const QString copy = keepUnsavedTexts(TextFileName(), encodeTextFile(texts.Texts()), now);
         texts.MarkSaved();
@@ -235,7 +259,7 @@ CloseOutcome EditorSession::Close(const QStringList& memoLines, const QStringLis
                        : QStringLiteral("The page texts cannot be kept in the folder \"%1\". "
                                         "Close anyway and lose what was typed and not saved with "
                                         "Save Text?")
-                             .arg(nativePath(appDir_)),
+                             .arg(nativePath(folders_.texts)),
                 notice,
                 {}};
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor_folders.h"
 #include "file_lock.h"
 #include "page_document.h"
 
@@ -29,7 +30,9 @@ struct FontOutcome {
 // Whether the page texts can be kept in text.txt beside the program.
 struct TextFileOutcome {
     enum class Result {
-        Kept,  // this editor alone writes text.txt
+        // This editor alone writes text.txt. On the start that made the
+        // user's data folder for the texts, `message` says where they are.
+        Kept,
         // As Kept, but text.txt is read-only for now: say `message` once;
         // the texts are written once it can be written.
         KeptReadOnly,
@@ -91,14 +94,16 @@ struct PageChangeOutcome {
 // windows in one process are kept apart as well as two programs.
 class EditorSession {
   public:
-    // `appDir` is the program's folder, holding font/ and text.txt.
-    EditorSession(PageDocument& document, QString appDir);
+    // The font and the texts where `folders` says (editorFolders).
+    EditorSession(PageDocument& document, EditorFolders folders);
+    // The font and the texts in `folder`.
+    EditorSession(PageDocument& document, const QString& folder);
     ~EditorSession();
     EditorSession(const EditorSession&) = delete;
     EditorSession& operator=(const EditorSession&) = delete;
 
-    const QString& AppDir() const { return appDir_; }
-    // <appDir>/text.txt
+    const EditorFolders& Folders() const { return folders_; }
+    // text.txt in the texts' folder
     QString TextFileName() const;
     // text.txt.lock beside text.txt (FileWriteLock::LockFileName), present
     // while an editor keeps its texts there.
@@ -106,8 +111,9 @@ class EditorSession {
 
     // Reads the font into the document.
     FontOutcome LoadFont();
-    // Claims text.txt. A lock left by an editor that no longer runs is
-    // taken over.
+    // Claims text.txt, making the texts' folder when it is the user's data
+    // folder and not there yet. A lock left by an editor that no longer runs
+    // is taken over.
     TextFileOutcome ClaimTextFile();
     // Reads the archive into the document.
     ArchiveOutcome OpenArchive(const QString& fileName);
@@ -163,7 +169,7 @@ class EditorSession {
 
   private:
     PageDocument& document_;
-    const QString appDir_;
+    const EditorFolders folders_;
     std::unique_ptr<FileWriteLock> lock_;
     bool keeps_ = false;
     bool released_ = false;

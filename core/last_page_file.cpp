@@ -45,8 +45,8 @@ QStringList readLines(const QString& file) {
 
 }  // namespace
 
-QString lastPageFileName(const QString& appDir) {
-    return appDir + QStringLiteral("/last-page.txt");
+QString lastPageFileName(const QString& folder) {
+    return folder + QStringLiteral("/last-page.txt");
 }
 
 std::optional<int> readLastPage(const QString& file, const QString& archivePath) {

@@ -10,8 +10,8 @@ namespace grave {
 // page again. One line an archive, "<page as the window counts it, 1 to
 // 92><tab><the archive's canonical path>", the latest first.
 
-// The file in the program's folder `appDir`.
-QString lastPageFileName(const QString& appDir);
+// The file in `folder`, the one that holds text.txt.
+QString lastPageFileName(const QString& folder);
 
 // The page (0 to 91) recorded in `file` for the archive `archivePath`, or
 // nullopt when there is none. A file that is missing, cannot be read or

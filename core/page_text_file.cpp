@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <algorithm>
 #include <map>
 #include <optional>
 
 #include "backup_folder.h"
+#include "editor_folders.h"
 #include "error.h"
 #include "file_io.h"
 #include "file_lock.h"
@@ -456,14 +456,11 @@ QString keepUnsavedTexts(const QString& textFile, const QByteArray& bytes, const
     try {
         return writeNewFile(stem, suffix, bytes);
     } catch (const Error& beside) {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString folder = userDataFolder();
         try {
-            if (base.isEmpty())
+            if (folder.isEmpty())
                 throw Error(QStringLiteral("There is no folder for the user's data"));
-            const QString folder = QDir(base).filePath(QStringLiteral("Gravemoor"));
-            if (!QDir().mkpath(folder))
-                throw Error(
-                    cannotCreateMessage(folder, QStringLiteral("The folder cannot be made")));
+            makeFolder(folder);
             const QString name = QFileInfo(stem).fileName();
             return writeNewFile(QDir(folder).filePath(name), suffix, bytes);
         } catch (const Error& data) {

@@ -21,7 +21,8 @@ set(GRAVE_MANIFEST_NAME install-manifest.txt)
 function(_grave_candidate_dirs root out)
     set(paths "${root}")
     foreach(relative bin lib ${GRAVE_APP_DIR} share share/applications share/icons
-            share/icons/hicolor share/mime)
+            share/icons/hicolor share/mime share/man share/man/man1 share/metainfo share/doc
+            share/doc/gravemoor-tools)
         list(APPEND paths "${root}/${relative}")
     endforeach()
     file(GLOB_RECURSE below LIST_DIRECTORIES true "${root}/${GRAVE_APP_DIR}/*"

@@ -46,11 +46,11 @@ inline constexpr char GlyphaneTitle[] = "Gravemoor PSX ZERAD.PIX Editor";
 class TMainForm : public QWidget {
     Q_OBJECT
   public:
-    // Runs start-up with `appDir` as the program's folder: the font beside
-    // it, the claim on text.txt, then the archive (`archive` when it names
-    // one that can be read, else the archive dialog), then text.txt. When
-    // start-up ends the program, Terminated is true, ExitCode says how it
-    // ended, and the window is not to be shown.
+    // Runs start-up with `appDir` as the program's folder: the font and the
+    // claim on text.txt where grave::editorFolders puts them for it, then the archive (`archive`
+    // when it names one that can be read, else the archive dialog), then text.txt. When start-up
+    // ends the program, Terminated is true, ExitCode says how it ended, and the window is not to be
+    // shown.
     explicit TMainForm(const QString& appDir, const QString& archive = QString(),
                        QWidget* parent = nullptr);
 
@@ -121,7 +121,7 @@ class TMainForm : public QWidget {
     grave::PageDocument Document;
     // Start-up and close without widgets; holds the claim on text.txt for
     // as long as this window lives.
-    grave::EditorSession Session{Document, AppDir};
+    grave::EditorSession Session{Document, grave::editorFolders(AppDir)};
     // The archive named on the command line; empty for none.
     const QString ArchiveArgument;
     // Start-up asked for the end of the program (font table missing, another
@@ -225,7 +225,8 @@ class TMainForm : public QWidget {
     // text.txt.backup/, or empty.
     QString LoadText(const QString& FileName);
 
-    // AppDir/text.txt.
+    // text.txt in the texts' folder: AppDir, or the user's data folder
+    // when AppDir cannot be written.
     QString TextFileName() const;
     // Empties the current page's text and puts the lines of Memo1 into it.
     void StoreMemo();

@@ -16,7 +16,10 @@ pages rendered from them into it.
   -v, --version   Show the version.
 
 The font (font/font.txt) and the page texts (text.txt) are kept in the
-program's folder; only one Glyphane at a time runs on it.
+program's folder; only one Glyphane at a time runs on it. Where that folder
+cannot be written (an installed package), the page texts, last-page.txt and
+words.txt are kept in $XDG_DATA_HOME/Gravemoor (~/.local/share/Gravemoor),
+and a font/ there is used before the program's.
 )"),
         QString::fromLatin1(GlyphaneTitle), QStringLiteral("gravemoor-glyphane")};
     return program;

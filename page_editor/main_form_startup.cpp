@@ -24,6 +24,9 @@ void TMainForm::claimTextFile() {
     const grave::TextFileOutcome claim = Session.ClaimTextFile();
     switch (claim.result) {
         case grave::TextFileOutcome::Result::Kept:
+            // Where the texts went, on the start that put them in the
+            // user's data folder.
+            if (!claim.message.isEmpty()) grave::ui::showMessage(this, claim.message);
             return;
         case grave::TextFileOutcome::Result::KeptReadOnly:
             // Said once here; saves are tried quietly from now on.

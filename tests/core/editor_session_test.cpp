@@ -598,3 +598,137 @@ TEST_F(EditorSessionTest, ReadOnlyTextFileIsStillClaimedAndWrittenOnceItCanBe) {
 }
 
 }  // namespace
+
+namespace {
+
+using grave::test::makeReadOnly;
+
+// The program's folder as a system install has it: read-only, with the
+// font and nothing else.
+class ProgramFolderTest : public EditorSessionTest {
+  protected:
+    QString dataFolder() const { return dataHome() + QStringLiteral("/Gravemoor"); }
+    QStringList programFiles() const {
+        return QDir(appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+};
+
+TEST_F(ProgramFolderTest, WritableProgramFolderKeepsEverythingInIt) {
+    const EditorFolders folders = editorFolders(appDir);
+    EXPECT_EQ(folders.program, appDir);
+    EXPECT_EQ(folders.texts, appDir);
+    EXPECT_EQ(folders.font, appDir + QStringLiteral("/font"));
+    EXPECT_FALSE(folders.TextsApart());
+    // Even with a font in the data folder: nothing changes for a build.
+    QDir().mkpath(dataFolder() + QStringLiteral("/font"));
+    writeBytes(dataFolder() + QStringLiteral("/font/font.txt"), "A = a.bmp\r\n");
+    EXPECT_EQ(editorFolders(appDir).font, appDir + QStringLiteral("/font"));
+
+    EditorSession session(document, editorFolders(appDir));
+    const TextFileOutcome claim = session.ClaimTextFile();
+    EXPECT_EQ(claim.result, Claim::Kept);
+    EXPECT_TRUE(claim.message.isEmpty()) << claim.message.toStdString();
+    EXPECT_EQ(session.TextFileName(), textTxt());
+}
+
+struct FontFolderCase {
+    const char* name;
+    bool ownFolder;  // font/ in the data folder
+    bool ownTable;   // with font.txt in it
+    bool ownUsed;
+};
+
+class FontFolderTest : public ProgramFolderTest,
+                       public ::testing::WithParamInterface<FontFolderCase> {};
+
+TEST_P(FontFolderTest, ReadOnlyProgramFolderTakesTheUsersFontWhenItHasATable) {
+    const FontFolderCase& c = GetParam();
+    const QString ownFont = dataFolder() + QStringLiteral("/font");
+    if (c.ownFolder) QDir().mkpath(ownFont);
+    if (c.ownTable) {
+        grave::test::paletteGlyph(7, 0).SaveToFile(ownFont + QStringLiteral("/own.bmp"));
+        writeBytes(ownFont + QStringLiteral("/font.txt"), "A = own.bmp\r\n");
+    }
+    makeReadOnly(appDir);
+    const EditorFolders folders = editorFolders(appDir);
+    EXPECT_EQ(folders.program, appDir);
+    EXPECT_EQ(folders.texts, dataFolder());
+    EXPECT_TRUE(folders.TextsApart());
+    EXPECT_EQ(folders.font, c.ownUsed ? ownFont : appDir + QStringLiteral("/font"));
+
+    EditorSession session(document, folders);
+    ASSERT_EQ(session.LoadFont().result, Font::Loaded);
+    EXPECT_EQ(document.Font().FontPrefs().ItemsCount, c.ownUsed ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FontFolderTest,
+                         ::testing::Values(FontFolderCase{"none", false, false, false},
+                                           FontFolderCase{"folder_only", true, false, false},
+                                           FontFolderCase{"own_font", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramFolderTest, ReadOnlyProgramFolderKeepsTheTextsInTheDataFolder) {
+    makeReadOnly(appDir);
+    const QStringList before = programFiles();
+    auto session = std::make_unique<EditorSession>(document, editorFolders(appDir));
+    ASSERT_EQ(session->LoadFont().result, Font::Loaded);
+    const TextFileOutcome claim = session->ClaimTextFile();
+    EXPECT_EQ(claim.result, Claim::Kept);
+    // The first start says where the texts are, and which font is read.
+    EXPECT_TRUE(claim.message.contains(QDir::toNativeSeparators(dataFolder())))
+        << claim.message.toStdString();
+    EXPECT_TRUE(claim.message.contains(QDir::toNativeSeparators(appDir + QStringLiteral("/font"))))
+        << claim.message.toStdString();
+    EXPECT_TRUE(session->KeepsTexts());
+    EXPECT_EQ(session->TextFileName(), dataFolder() + QStringLiteral("/text.txt"));
+    EXPECT_EQ(QFileInfo(session->LockFileName()).absolutePath(), dataFolder());
+    ASSERT_EQ(session->OpenArchive(archivePath).result, ArchiveOutcome::Result::Opened);
+    EXPECT_EQ(session->LoadTexts().result, Texts::Absent);
+
+    session->ChangePage(2, {QStringLiteral("typed")});
+    session->RememberPage();
+    PageTexts texts;
+    texts[0] = QStringList{QStringLiteral("typed")};
+    EXPECT_EQ(readBytes(session->TextFileName()), encodeTextFile(texts));
+    EXPECT_EQ(session->Close({QStringLiteral("more")}).result, Closing::Written);
+    texts[2] = QStringList{QStringLiteral("more")};
+    EXPECT_EQ(readBytes(session->TextFileName()), encodeTextFile(texts));
+    EXPECT_EQ(readLastPage(lastPageFileName(dataFolder()), archivePath), 2);
+    EXPECT_EQ(programFiles(), before);
+    session.reset();
+
+    // Later starts say nothing and read the texts back.
+    PageDocument next;
+    EditorSession again(next, editorFolders(appDir));
+    ASSERT_EQ(again.LoadFont().result, Font::Loaded);
+    const TextFileOutcome second = again.ClaimTextFile();
+    EXPECT_EQ(second.result, Claim::Kept);
+    EXPECT_TRUE(second.message.isEmpty()) << second.message.toStdString();
+    ASSERT_EQ(again.OpenArchive(archivePath).result, ArchiveOutcome::Result::Opened);
+    EXPECT_EQ(again.LoadTexts().result, Texts::Loaded);
+    EXPECT_EQ(next.PageTexts(), texts);
+    EXPECT_EQ(again.RestorePage(), 2);
+}
+
+TEST_F(ProgramFolderTest, DataFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
+    QDir().mkpath(dataHome());
+    makeReadOnly(dataHome());
+    makeReadOnly(appDir);
+    EditorSession session(document, editorFolders(appDir));
+    const TextFileOutcome claim = session.ClaimTextFile();
+    EXPECT_EQ(claim.result, Claim::NotWritable);
+    EXPECT_TRUE(claim.message.contains(QDir::toNativeSeparators(dataFolder())))
+        << claim.message.toStdString();
+    EXPECT_TRUE(claim.message.contains(QStringLiteral("Save Text")));
+    EXPECT_FALSE(session.KeepsTexts());
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
+    ASSERT_EQ(session.OpenArchive(archivePath).result, ArchiveOutcome::Result::Opened);
+    const CloseOutcome closing = session.Close({QStringLiteral("typed")});
+    EXPECT_EQ(closing.result, Closing::NotKept);
+    EXPECT_FALSE(closing.question.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
+    QFile::setPermissions(dataHome(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace

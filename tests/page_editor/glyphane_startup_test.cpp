@@ -5,6 +5,7 @@
 #include "close_on_signals.h"
 #include "glyphane_fixture.h"
 #include "glyphane_program.h"
+#include "last_page_file.h"
 
 namespace {
 
@@ -14,9 +15,12 @@ class GlyphaneStartupTest : public GlyphaneTest {
   protected:
     ~GlyphaneStartupTest() override {
         form.reset();
-        QFile::setPermissions(
-            appDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const QString& folder : {appDir, dataHome()})
+            QFile::setPermissions(
+                folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    QString dataHome() const { return dir.filePath(QStringLiteral("data")); }
+    QString dataFolder() const { return dataHome() + QStringLiteral("/Gravemoor"); }
     // Builds the window as the program does with ARCHIVE on its command line.
     void startWith(const QString& archive) {
         form = std::make_unique<TMainForm>(appDir, archive);
@@ -154,12 +158,16 @@ TEST_F(GlyphaneStartupTest, CancelledStartUpLeavesTheFolderToTheNextOne) {
     EXPECT_TRUE(QFileInfo::exists(textTxt() + QStringLiteral(".lock")));
 }
 
-TEST_F(GlyphaneStartupTest, ReadOnlyFolderIsSaidOnceAndPageChangesWriteNothing) {
+TEST_F(GlyphaneStartupTest, ReadOnlyFoldersAreSaidOnceAndPageChangesWriteNothing) {
+    // Neither the program's folder nor the user's data folder can be written.
+    QDir().mkpath(dataHome());
+    grave::test::makeReadOnly(dataHome());
     grave::test::makeReadOnly(appDir);
     start();
     ASSERT_FALSE(form->Terminated);
     ASSERT_EQ(plain().size(), 1);
-    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(appDir))) << plain()[0].toStdString();
+    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(dataFolder())))
+        << plain()[0].toStdString();
     EXPECT_TRUE(plain()[0].contains(QStringLiteral("Save Text")));
 
     type(QStringLiteral("AB"));
@@ -169,26 +177,91 @@ TEST_F(GlyphaneStartupTest, ReadOnlyFolderIsSaidOnceAndPageChangesWriteNothing) 
     EXPECT_EQ(form->Document.PageText(0), QStringList{QStringLiteral("AB")});
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
 
-    // Saved elsewhere with Save Text, and typed on: the close writes the
-    // texts to the user's data folder, and says where.
+    // Saved elsewhere with Save Text, and typed on: no copy can be written
+    // anywhere, so the close says so and asks before losing the typing.
     click(form->Button1, {}, path(QStringLiteral("saved.txt")));
     type(QStringLiteral("B"));
+    dialogs.confirmAnswers.push_back(false);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors()[0].contains(QDir::toNativeSeparators(dataFolder())))
+        << errors()[0].toStdString();
+    dialogs.confirmAnswers.push_back(true);
     form->close();
     EXPECT_FALSE(form->isVisible());
-    ASSERT_EQ(dialogs.messages.size(), 2u);
-    const QString data = dir.filePath(QStringLiteral("data/Gravemoor"));
-    const QStringList copies = QDir(data).entryList({QStringLiteral("text.unsaved-*.txt")});
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(
-        dialogs.messages.back().text.contains(QDir::toNativeSeparators(data + u'/' + copies[0])))
-        << dialogs.messages.back().text.toStdString();
+    EXPECT_EQ(QDir(appDir).entryList(QDir::Files), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(dataFolder()));
+    EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+// An installed Glyphane whose folder cannot be written keeps its texts in
+// the user's data folder, says so on the first start only, and writes
+// nothing beside itself.
+TEST_F(GlyphaneStartupTest, ReadOnlyProgramFolderKeepsTheTextsInTheUsersDataFolder) {
+    grave::test::makeReadOnly(appDir);
+    const QStringList programFiles =
+        QDir(appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    start();
+    ASSERT_FALSE(form->Terminated);
+    ASSERT_EQ(plain().size(), 1);
+    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(dataFolder())))
+        << plain()[0].toStdString();
+    EXPECT_TRUE(plain()[0].contains(QDir::toNativeSeparators(appDir + QStringLiteral("/font"))))
+        << plain()[0].toStdString();
+    EXPECT_TRUE(errors().isEmpty());
+    const QString texts = dataFolder() + QStringLiteral("/text.txt");
+    EXPECT_EQ(form->TextFileName(), texts);
+    EXPECT_EQ(form->Spelling->wordsFile(), dataFolder() + QStringLiteral("/words.txt"));
+
+    type(QStringLiteral("AB"));
+    goTo(2);
     PageTexts expected;
     expected[0] = QStringList{QStringLiteral("AB")};
-    expected[4] = QStringList{QStringLiteral("B")};
-    EXPECT_EQ(readBytes(data + u'/' + copies[0]), encodeTextFile(expected));
-    EXPECT_FALSE(QFileInfo::exists(textTxt()));
+    EXPECT_EQ(readBytes(texts), encodeTextFile(expected));
+    type(QStringLiteral("BA"));
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    expected[2] = QStringList{QStringLiteral("BA")};
+    EXPECT_EQ(readBytes(texts), encodeTextFile(expected));
+    EXPECT_EQ(readLastPage(lastPageFileName(dataFolder()), archivePath), 2);
+    EXPECT_EQ(QDir(appDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), programFiles);
+    EXPECT_EQ(plain().size(), 1);
+
+    // The next start says nothing, and goes on where the last one ended.
+    form.reset();
+    dialogs.messages.clear();
+    start();
+    ASSERT_FALSE(form->Terminated);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(form->Document.CurrentPage(), 2);
+    EXPECT_EQ(form->Memo1->lines(), QStringList{QStringLiteral("BA")});
     EXPECT_EQ(dialogs.unanswered, 0);
+}
+
+// A font of the user's own in the data folder is read before the
+// program's; a font/ there without its table is not a font.
+TEST_F(GlyphaneStartupTest, FontInTheUsersDataFolderIsReadBeforeThePrograms) {
+    const QString ownFont = dataFolder() + QStringLiteral("/font");
+    QDir().mkpath(ownFont);
+    grave::test::makeReadOnly(appDir);
+    // Without font.txt the program's font is read.
+    start();
+    ASSERT_FALSE(form->Terminated);
+    EXPECT_EQ(form->Session.Folders().font, appDir + QStringLiteral("/font"));
+    EXPECT_EQ(form->Document.Font().FontPrefs().ItemsCount, 3);
+    form.reset();
+
+    // With one, its glyphs are rendered: "A" as its own glyph file says.
+    paletteGlyph(7, 1).SaveToFile(ownFont + QStringLiteral("/own-a.bmp"));
+    writeBytes(ownFont + QStringLiteral("/font.txt"), "A = own-a.bmp\r\n");
+    start();
+    ASSERT_FALSE(form->Terminated);
+    EXPECT_EQ(form->Session.Folders().font, ownFont);
+    EXPECT_EQ(form->Document.Font().FontPrefs().ItemsCount, 1);
+    EXPECT_TRUE(errors().isEmpty()) << errors().join(u'\n').toStdString();
 }
 
 TEST_F(GlyphaneStartupTest, SaveDialogsSuggestThePageInTheArchivesFolderUntilAFileIsChosen) {
