@@ -52,6 +52,7 @@ uninstall:
 
 # The Debian package, build/gravemoor-tools_VERSION_ARCH.deb.
 deb: build
+	@scripts/install-deps deb
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # Every test, then every test once more under AddressSanitizer and
