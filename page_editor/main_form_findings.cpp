@@ -45,8 +45,11 @@ void TMainForm::setUpFindings() {
     connect(FindingsList, &QListView::activated, this, click);
     TextMarks = new PageTextMarks(Memo1);
     Spelling = new PageSpelling(Memo1, TextMarks, grave::ownWordsPath(TextFileName()));
-    connect(Spelling, &PageSpelling::spellingChanged, this,
-            [this] { refreshFindings(renderedLines_); });
+    connect(Spelling, &PageSpelling::spellingChanged, this, [this] {
+        refreshFindings(renderedLines_);
+        if (Overview) Overview->SpellingChanged(Spelling->checker());
+        followInOverview();
+    });
     StatusLine = new QLabel(this);
     StatusLine->setGeometry(layout::StatusLine);
 }
@@ -78,5 +81,5 @@ void TMainForm::followInOverview() {
     // neither again.
     if (Overview)
         Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage(),
-                              Findings->lossCount());
+                              int(Findings->findings().size()));
 }
