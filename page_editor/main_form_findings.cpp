@@ -47,8 +47,10 @@ void TMainForm::setUpFindings() {
     Spelling = new PageSpelling(Memo1, TextMarks, grave::ownWordsPath(TextFileName()));
     connect(Spelling, &PageSpelling::spellingChanged, this, [this] {
         refreshFindings(renderedLines_);
-        if (Overview) Overview->SpellingChanged(Spelling->checker());
+        // The page on show with its new count first: every page is then
+        // counted again, and the counts said once.
         followInOverview();
+        if (Overview) Overview->SpellingChanged(Spelling->checker());
     });
     StatusLine = new QLabel(this);
     StatusLine->setGeometry(layout::StatusLine);
