@@ -79,19 +79,27 @@ class DemoAppDir {
     bool ok_ = false;
 };
 
+// Makes `demo` the folder whose settings a window reads, with the dictionary
+// `spelling` chosen (empty: spelling off); false, the benchmark skipped,
+// when the demo set could not be copied.
+bool useDemoFolder(benchmark::State& state, const DemoAppDir& demo, const QString& spelling) {
+    if (!demo.ok()) {
+        state.SkipWithError("the demo set could not be copied (build the demo target)");
+        return false;
+    }
+    qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
+    QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("spelling/dictionary"), spelling);
+    return true;
+}
+
 // The window built on a fresh demo folder, the archive dialog answered.
 // Skips the benchmark with the reason when the window did not start cleanly.
 // Spelling is off unless `spelling` names a dictionary; the settings are the
 // demo folder's own.
 struct Glyphane {
     explicit Glyphane(benchmark::State& state, const QString& spelling = QString()) {
-        if (!demo.ok()) {
-            state.SkipWithError("the demo set could not be copied (build the demo target)");
-            return;
-        }
-        qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
-        QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
-            .setValue(QStringLiteral("spelling/dictionary"), spelling);
+        if (!useDemoFolder(state, demo, spelling)) return;
         if (!spelling.isEmpty()) {
             if (grave::SpellChecker::findDictionary(spelling).isEmpty()) {
                 state.SkipWithError("the dictionary is not installed (scripts/install-deps)");
@@ -484,35 +492,54 @@ void BM_GlyphaneStartUpReferenceSameControls(benchmark::State& state) {
     }
 }
 
+// The window started again and again on one demo folder, with the
+// dictionary `spelling` chosen (empty: spelling off).
+class RepeatedStartUps {
+  public:
+    RepeatedStartUps(benchmark::State& state, const QString& spelling) : state_(state) {
+        useDemoFolder(state, demo_, spelling);
+    }
+    bool ok() const { return demo_.ok(); }
+
+    // The window started, the archive dialog answered, shown and painted once.
+    std::unique_ptr<TMainForm> showWindow() {
+        dialogs_.fileAnswers.push_back(demo_.archive());
+        auto form = std::make_unique<TMainForm>(demo_.appDir());
+        started_ = started_ && !form->Terminated;
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    // After the rounds: skips the benchmark with `failure` when any window
+    // did not start cleanly or said anything.
+    void check(const char* failure) {
+        if (!started_ || !dialogs_.messages.empty() || dialogs_.unanswered != 0)
+            state_.SkipWithError(failure);
+    }
+
+  private:
+    benchmark::State& state_;
+    DemoAppDir demo_;
+    grave::ui::ScriptedDialogs dialogs_;
+    bool started_ = true;
+};
+
 // Start-up as the user sees it: from the program's start to its window
 // shown and painted once, on the demo set with English spelling chosen (the
 // dictionary is read after the window shows). The close is not timed (see
 // BM_GlyphaneClose), nor is waiting for the dictionary before the next round.
 void BM_GlyphaneStartUpToShown(benchmark::State& state) {
-    DemoAppDir demo;
-    if (!demo.ok()) {
-        state.SkipWithError("the demo set could not be copied (build the demo target)");
-        return;
-    }
-    qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
-    QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
-        .setValue(QStringLiteral("spelling/dictionary"), QStringLiteral("en_US"));
-    grave::ui::ScriptedDialogs dialogs;
-    bool started = true;
+    RepeatedStartUps startUps(state, QStringLiteral("en_US"));
+    if (!startUps.ok()) return;
     for (auto _ : state) {
-        dialogs.fileAnswers.push_back(demo.archive());
-        auto form = std::make_unique<TMainForm>(demo.appDir());
-        started = started && !form->Terminated;
-        form->show();
-        QApplication::processEvents();
+        auto form = startUps.showWindow();
         state.PauseTiming();
         while (form->Spelling->loading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         form.reset();
         state.ResumeTiming();
     }
-    if (!started || !dialogs.messages.empty() || dialogs.unanswered != 0)
-        state.SkipWithError("the window did not start on the demo set");
+    startUps.check("the window did not start on the demo set");
 }
 
 // Its baseline: a plain window with the same controls, shown and painted once.
@@ -532,29 +559,16 @@ void BM_GlyphaneStartUpBaselineSameControlsShown(benchmark::State& state) {
 // and last-page.txt, each flushed to the disk (fsync) before it is renamed
 // into place, so the figure is mostly the disk's.
 void BM_GlyphaneClose(benchmark::State& state) {
-    DemoAppDir demo;
-    if (!demo.ok()) {
-        state.SkipWithError("the demo set could not be copied (build the demo target)");
-        return;
-    }
-    qputenv("XDG_CONFIG_HOME", (demo.appDir() + QStringLiteral("/config")).toLocal8Bit());
-    QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
-        .setValue(QStringLiteral("spelling/dictionary"), QString());
-    grave::ui::ScriptedDialogs dialogs;
-    bool started = true;
+    RepeatedStartUps startUps(state, QString());
+    if (!startUps.ok()) return;
     for (auto _ : state) {
         state.PauseTiming();
-        dialogs.fileAnswers.push_back(demo.archive());
-        auto form = std::make_unique<TMainForm>(demo.appDir());
-        started = started && !form->Terminated;
-        form->show();
-        QApplication::processEvents();
+        auto form = startUps.showWindow();
         state.ResumeTiming();
         form->close();
         form.reset();
     }
-    if (!started || !dialogs.messages.empty() || dialogs.unanswered != 0)
-        state.SkipWithError("the window did not start or close cleanly on the demo set");
+    startUps.check("the window did not start or close cleanly on the demo set");
 }
 
 BENCHMARK(BM_GlyphaneKeystroke)->Unit(benchmark::kMicrosecond);

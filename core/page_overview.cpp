@@ -8,6 +8,7 @@
 #include "page_findings.h"
 #include "page_renderer.h"
 #include "page_write.h"
+#include "spell_checker.h"
 
 namespace grave {
 
@@ -50,6 +51,13 @@ PageOutcome pageOutcome(const PageArchiveFile& file, int page, const QStringList
         outcome.bytes = std::move(written.bytes);
     }
     return outcome;
+}
+
+void PageCounts::add(PageState state, qint64 findings) {
+    ++pages;
+    if (state != PageState::NoText) ++withText;
+    if (state == PageState::InArchive) ++inArchive;
+    if (findings > 0) ++withFindings;
 }
 
 QString pageCountsText(const PageCounts& counts) {
@@ -113,15 +121,17 @@ PageOverview::Entry& PageOverview::entry(int page) const {
     e.palette = file.PaletteOnDisk(page);
     e.state = outcome.state;
     // What the findings list shows for the page, counted the same way: its
-    // losses, a run one row.
+    // losses, a run one row, and its unknown words.
     if (e.lines.isEmpty())
         e.findings = 0;
     else if (page == shownPage_ && shownFindings_ >= 0)
         e.findings = shownFindings_;
     else
         e.findings =
-            int(boxFindings(page, e.lines, document_.Font(), *rendered, PageBytesPalette(e.palette))
-                    .losses.size());
+            int(boxFindings(page, e.lines, document_.Font(), *rendered, PageBytesPalette(e.palette),
+                            spelling_ ? unknownWordFindings(page, e.lines, *spelling_)
+                                      : std::vector<Finding>{})
+                    .count());
     e.shown = std::move(outcome.bytes);
     e.pictureValid = false;
     e.valid = true;
@@ -174,6 +184,17 @@ void PageOverview::ArchiveRead() {
     if (changed) emit CountsChanged();
 }
 
+void PageOverview::SpellingChanged(const SpellChecker* spelling) {
+    spelling_ = spelling;
+    bool changed = false;
+    for (int p = 0; p < kPageCount; ++p) {
+        if (!entries_[std::size_t(p)].valid) continue;
+        invalidate(p);
+        changed = true;
+    }
+    if (changed) emit CountsChanged();
+}
+
 PageState PageOverview::State(int page) const {
     return entry(page).state;
 }
@@ -200,12 +221,9 @@ QImage PageOverview::Picture(int page) const {
 
 PageCounts PageOverview::Counts() const {
     PageCounts counts;
-    counts.pages = kPageCount;
     for (int p = 0; p < kPageCount; ++p) {
         const Entry& e = entry(p);
-        if (e.state != PageState::NoText) ++counts.withText;
-        if (e.state == PageState::InArchive) ++counts.inArchive;
-        if (e.findings > 0) ++counts.withFindings;
+        counts.add(e.state, e.findings);
     }
     return counts;
 }

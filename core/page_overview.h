@@ -19,6 +19,7 @@ namespace grave {
 class BitmapFont;
 class PageArchiveFile;
 class PageDocument;
+class SpellChecker;
 
 // How far a page's translation has come.
 enum class PageState {
@@ -56,6 +57,11 @@ struct PageCounts {
     int withText = 0;
     int inArchive = 0;
     int withFindings = 0;
+
+    // Counts a page in `state` whose findings list (PageFindings::count)
+    // holds `findings` rows: a page with findings is one with any, losses
+    // or unknown words, as check counts pages.
+    void add(PageState state, qint64 findings);
 };
 // "61 of 92 pages have text; 48 in the archive; 5 with findings".
 QString pageCountsText(const PageCounts& counts);
@@ -69,8 +75,9 @@ QString searchCountText(int pages);
 QString findingKindText(FindingKind kind);
 
 // The overview of all 92 pages for a page editor: each page's state, the
-// number of its losses (as the findings list shows them, by
-// boxFindings) and its picture as the game will show it, one row a page.
+// number of its findings (as the findings list shows them, by boxFindings:
+// losses and, with spelling, unknown words) and its picture as the game
+// will show it, one row a page.
 // Everything is computed when first asked for and kept until the page's
 // text or its page in the archive changes; pictures only for the rows a view
 // shows. The page on show is taken with the lines its text box holds now.
@@ -101,6 +108,10 @@ class PageOverview : public QAbstractListModel {
     // read or written: rows whose page or palette is now another are
     // computed again when next asked for.
     void ArchiveRead();
+    // The words of every page are now checked with `spelling` (none: no
+    // spelling), or the words it knows changed: every page's findings are
+    // counted again. `spelling` must outlive its use here.
+    void SpellingChanged(const SpellChecker* spelling);
 
     PageState State(int page) const;
     int FindingCount(int page) const;
@@ -141,6 +152,7 @@ class PageOverview : public QAbstractListModel {
     void invalidate(int page);
 
     const PageDocument& document_;
+    const SpellChecker* spelling_ = nullptr;
     int shownPage_ = -1;
     QStringList shownLines_;
     // The page on show as rendered from shownLines_, empty when not given,

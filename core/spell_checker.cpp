@@ -457,19 +457,13 @@ Finding unknownWordFinding(int line, int page, const WordSpan& span, const QStri
     return {line, page, message, FindingKind::UnknownWord, span.start, span.length};
 }
 
-std::vector<Finding> spellingFindings(int page, const std::vector<ScannedLine>& lines,
-                                      const SpellChecker& spelling, int suggestionCount) {
+std::vector<Finding> unknownWordFindings(int page, const QStringList& lines,
+                                         const SpellChecker& spelling) {
     std::vector<Finding> findings;
-    QHash<QString, QStringList> suggested;
-    for (const ScannedLine& line : lines) {
-        for (const WordSpan& span : spelling.unknownWords(line.text)) {
-            const QString word = line.text.mid(span.start, span.length);
-            auto found = suggested.find(word);
-            if (found == suggested.end())
-                found = suggested.insert(word, spelling.suggestions(word, suggestionCount));
-            findings.push_back(unknownWordFinding(line.fileLine, page, span, word, *found));
-        }
-    }
+    for (qsizetype line = 0; line < lines.size(); ++line)
+        for (const WordSpan& span : spelling.unknownWords(lines[line]))
+            findings.push_back(unknownWordFinding(int(line) + 1, page, span,
+                                                  lines[line].mid(span.start, span.length), {}));
     return findings;
 }
 

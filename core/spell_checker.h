@@ -8,7 +8,6 @@
 namespace grave {
 
 struct Finding;
-struct ScannedLine;
 
 // A word of a line: where it starts in the line's text and how long it is
 // (UTF-16 indexes).
@@ -95,9 +94,9 @@ void addOwnWordToFile(const QString& path, const QString& word);
 Finding unknownWordFinding(int line, int page, const WordSpan& span, const QString& word,
                            const QStringList& suggestions);
 
-// The unknown words of `lines` of `page`, each a finding on its line with
-// up to `suggestionCount` suggestions, in the order of the lines.
-std::vector<Finding> spellingFindings(int page, const std::vector<ScannedLine>& lines,
-                                      const SpellChecker& spelling, int suggestionCount);
+// The unknown words of a page's `lines` (numbered from 1), each a finding
+// on its line without suggestions: what a findings list shows of them.
+std::vector<Finding> unknownWordFindings(int page, const QStringList& lines,
+                                         const SpellChecker& spelling);
 
 }  // namespace grave

@@ -376,6 +376,7 @@ void TMainForm::FindingsListClick(const QModelIndex& index) {
 void TMainForm::ShowOverview() {
     if (!Overview) {
         Overview = new PageOverviewWindow(Document, this);
+        Overview->SpellingChanged(Spelling->checker());
         followInOverview();
         connect(Overview, &PageOverviewWindow::PageChosen, this, [this](int page) {
             grave::ui::runHandler(this, [&] { OverviewPageChosen(page); });

@@ -52,8 +52,13 @@ void TMainForm::setUpFindings() {
             [this](const QPoint& at) { showFindingMenu(at); });
     TextMarks = new PageTextMarks(Memo1);
     Spelling = new PageSpelling(Memo1, TextMarks, grave::ownWordsPath(TextFileName()));
-    connect(Spelling, &PageSpelling::spellingChanged, this,
-            [this] { refreshFindings(renderedLines_); });
+    connect(Spelling, &PageSpelling::spellingChanged, this, [this] {
+        refreshFindings(renderedLines_);
+        // The page on show with its new count first: every page is then
+        // counted again, and the counts said once.
+        followInOverview();
+        if (Overview) Overview->SpellingChanged(Spelling->checker());
+    });
     StatusLine = new QLabel(this);
     StatusLine->setGeometry(layout::StatusLine);
 }
@@ -85,5 +90,5 @@ void TMainForm::followInOverview() {
     // neither again.
     if (Overview)
         Overview->FollowLines(Document.CurrentPage(), renderedLines_, &Document.PageImage(),
-                              Findings->lossCount());
+                              int(Findings->findings().size()));
 }

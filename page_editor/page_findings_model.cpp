@@ -28,7 +28,6 @@ QColor kindColour(grave::FindingKind kind) {
 
 bool PageFindingsModel::setFindings(const grave::PageFindings& page) {
     std::vector<grave::Finding> findings = page.all();
-    lossCount_ = int(page.losses.size());
     if (grave::sameFindings(findings, findings_)) return false;
     const auto sameRow = [&](std::size_t i) {
         return findings[i].line == findings_[i].line && findings[i].message == findings_[i].message;

@@ -26,8 +26,6 @@ class PageFindingsModel : public QAbstractListModel {
     bool setFindings(const grave::PageFindings& page);
     // The findings of the rows, in their order.
     const std::vector<grave::Finding>& findings() const { return findings_; }
-    // How many of them are losses: what the Pages overview counts.
-    int lossCount() const { return lossCount_; }
     // The finding of `row`, or nullptr for the row of a clean page.
     const grave::Finding* findingAt(int row) const;
 
@@ -40,5 +38,4 @@ class PageFindingsModel : public QAbstractListModel {
     int firstRow() const;
 
     std::vector<grave::Finding> findings_;
-    int lossCount_ = 0;
 };

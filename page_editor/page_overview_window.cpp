@@ -205,6 +205,10 @@ void PageOverviewWindow::ArchiveRead() {
     Model->ArchiveRead();
 }
 
+void PageOverviewWindow::SpellingChanged(const grave::SpellChecker* spelling) {
+    Model->SpellingChanged(spelling);
+}
+
 int PageOverviewWindow::CurrentPage() const {
     const QModelIndex current = PagesView->currentIndex();
     return current.isValid() ? current.data(grave::PageOverview::PageRole).toInt() : -1;

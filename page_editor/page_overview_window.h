@@ -14,6 +14,7 @@ namespace grave {
 class PageDocument;
 class PageOverview;
 class PageOverviewFilter;
+class SpellChecker;
 }  // namespace grave
 
 // The Pages overview: a tile for each of the 92 pages (the page as the game
@@ -43,6 +44,9 @@ class PageOverviewWindow : public QWidget {
                      int findings = -1);
     // The archive in memory may have changed.
     void ArchiveRead();
+    // Pages' words are checked with `spelling` (none: no spelling) from now
+    // on, or the words it knows changed.
+    void SpellingChanged(const grave::SpellChecker* spelling);
     // The page of the view's current tile, or -1.
     int CurrentPage() const;
     // How many times larger than the page the tiles are drawn.

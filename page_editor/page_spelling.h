@@ -51,6 +51,9 @@ class PageSpelling : public QObject {
     void choose(const QString& dictionary);
     // The dictionary in use; empty when spelling is off.
     QString dictionary() const;
+    // The checker in use; none when spelling is off. It goes with the next
+    // spellingChanged().
+    const grave::SpellChecker* checker() const { return checker_.get(); }
     const QString& wordsFile() const { return wordsFile_; }
 
     // The unknown words of the box on `page`, each on the box's line it

@@ -155,10 +155,7 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         pictures.push_back(encodePng(page2x));
         entry.picture = kPicturesFolder + QLatin1Char('/') + pictureName(page);
 
-        ++counts.pages;
-        if (entry.state != PageState::NoText) ++counts.withText;
-        if (entry.state == PageState::InArchive) ++counts.inArchive;
-        if (!entry.findings.empty()) ++counts.withFindings;
+        counts.add(entry.state, entry.findings.count());
         pages.push_back(std::move(entry));
     }
 

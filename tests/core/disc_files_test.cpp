@@ -24,29 +24,8 @@ using grave::test::readBytes;
 using grave::test::testDiscFiles;
 using grave::test::writeBytes;
 
-// One test disc for the whole suite: genisoimage runs once.
-class DiscFilesTest : public ::testing::Test {
+class DiscFilesTest : public grave::test::TestDiscTest {
   protected:
-    static void SetUpTestSuite() {
-        discDir = new QTemporaryDir;
-        QString why;
-        made = grave::test::makeTestDisc(discDir->path(), &why);
-        if (!made) problem = new QString(why);
-    }
-    static void TearDownTestSuite() {
-        delete discDir;
-        discDir = nullptr;
-        delete problem;
-        problem = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(made) << problem->toStdString(); }
-
-    static QString disc(const char* name) { return discDir->filePath(QString::fromLatin1(name)); }
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    QStringList leftInDir() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
     // Expects `call` to throw grave::Error whose message holds every part.
     template <typename Call>
     static void expectError(Call call, const QStringList& parts) {
@@ -58,11 +37,6 @@ class DiscFilesTest : public ::testing::Test {
                 EXPECT_TRUE(e.message().contains(part)) << e.message().toStdString();
         }
     }
-
-    static inline QTemporaryDir* discDir = nullptr;
-    static inline bool made = false;
-    static inline QString* problem = nullptr;
-    QTemporaryDir dir;
 };
 
 DiscFile fileAt(const std::vector<DiscFile>& files, const QString& path) {

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "raw_track.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 
 namespace grave::test {
@@ -141,5 +142,31 @@ inline bool makeTestDisc(const QString& dir, QString* why) {
                grave::cueSheetFor(QStringLiteral("mode2.bin"), 2));
     return true;
 }
+
+// Tests on the test disc, made once for the whole suite (genisoimage runs
+// once), each test with a folder of its own.
+class TestDiscTest : public TempFolderTest {
+  protected:
+    static void SetUpTestSuite() {
+        discDir = new QTemporaryDir;
+        made = makeTestDisc(discDir->path(), &problem);
+    }
+    static void TearDownTestSuite() {
+        delete discDir;
+        discDir = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(made) << problem.toStdString(); }
+
+    // A file of the test disc's folder: its images and sheets.
+    static QString disc(const char* name) { return discDir->filePath(QString::fromLatin1(name)); }
+    // What the test's folder holds.
+    QStringList leftInDir() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    static inline QTemporaryDir* discDir = nullptr;
+    static inline bool made = false;
+    static inline QString problem;
+};
 
 }  // namespace grave::test

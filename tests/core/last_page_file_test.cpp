@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "error.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 
 namespace {
@@ -14,15 +15,13 @@ namespace {
 using grave::readLastPage;
 using grave::writeLastPage;
 
-class LastPageFileTest : public ::testing::Test {
+class LastPageFileTest : public grave::test::TempFolderTest {
   protected:
     LastPageFileTest() {
         file = grave::lastPageFileName(dir.path());
         for (const char* name : {"a.PIX", "b.PIX"}) grave::test::writeBytes(path(name), "x");
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
 
-    QTemporaryDir dir;
     QString file;
 };
 

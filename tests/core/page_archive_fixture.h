@@ -5,6 +5,8 @@
 #include <random>
 
 #include "page_archive.h"
+#include "test_fixtures.h"
+#include "test_support.h"
 
 namespace grave::test {
 
@@ -41,5 +43,20 @@ inline bool inPagePalette(qint64 offset, int page) {
     return offset >= PagePaletteOffset(page) &&
            offset < PagePaletteOffset(page) + kPagePaletteBytes;
 }
+
+// A test with a page archive in a folder of its own.
+class ArchiveFolderTest : public TempFolderTest {
+  public:
+    // Writes `bytes` as the folder's ZERAD.PIX (archivePath), and keeps
+    // them as `original`.
+    void writeArchive(QByteArray bytes) {
+        archivePath = path(QStringLiteral("ZERAD.PIX"));
+        original = std::move(bytes);
+        writeBytes(archivePath, original);
+    }
+
+    QString archivePath;
+    QByteArray original;
+};
 
 }  // namespace grave::test

@@ -17,16 +17,9 @@ using namespace grave;
 using grave::test::readBytes;
 using grave::test::writeBytes;
 
-class PageDocumentTest : public ::testing::Test {
+class PageDocumentTest : public grave::test::ArchiveFolderTest {
   protected:
-    PageDocumentTest() {
-        archivePath = dir.filePath(QStringLiteral("ZERAD.PIX"));
-        original = grave::test::makeArchiveBytes();
-        writeBytes(archivePath, original);
-    }
-    QTemporaryDir dir;
-    QString archivePath;
-    QByteArray original;
+    PageDocumentTest() { writeArchive(grave::test::makeArchiveBytes()); }
     PageDocument document;
 };
 

@@ -10,7 +10,9 @@
 #include "page_findings.h"
 #include "page_renderer.h"
 #include "qxPrefs.h"
+#include "spell_checker.h"
 #include "test_support.h"
+#include "tiny_dictionaries.h"
 
 namespace {
 
@@ -203,6 +205,52 @@ TEST_F(PageOverviewTest, FindingCountsAreTheFindingsListsCounts) {
     // Fixed in the box: the count follows.
     overview.ShowLines(2, tooMany.mid(1, 12));
     EXPECT_EQ(overview.FindingCount(2), 0);
+}
+
+// With spelling, a page whose only findings are unknown words is a page
+// with findings, as check and report count it: each page's count is the
+// rows its findings list holds, losses and unknown words.
+TEST_F(PageOverviewTest, UnknownWordsAreFindingsWithSpelling) {
+    PageOverview overview(document);
+    int countsChanged = 0;
+    QObject::connect(&overview, &PageOverview::CountsChanged, [&] { ++countsChanged; });
+    ASSERT_EQ(overview.Counts().withFindings, 2);
+    ASSERT_EQ(overview.FindingCount(1), 0);
+
+    const grave::SpellChecker spelling(grave::test::writeDictionary(
+        dir.filePath(QStringLiteral("dicts")), grave::test::tinyEnglish()));
+    overview.SpellingChanged(&spelling);
+    EXPECT_EQ(countsChanged, 1);
+    // "AB" and "BA": no loss, two unknown words.
+    EXPECT_EQ(overview.FindingCount(1), 2);
+    // The cut first line and the 13th, and the first line's word (a lone
+    // letter is no word).
+    EXPECT_EQ(overview.FindingCount(2), 2 + 1);
+    EXPECT_EQ(overview.FindingCount(kPageWithoutGrey3), 1 + 1);
+    EXPECT_EQ(grave::pageCountsText(overview.Counts()),
+              QStringLiteral("3 of 92 pages have text; 0 in the archive; 3 with findings"));
+
+    // A known word is no finding.
+    document.Texts().Store(1, {QStringLiteral("*BA")});
+    overview.ShowLines(0, {});
+    EXPECT_EQ(overview.FindingCount(1), 1);
+
+    overview.SpellingChanged(nullptr);
+    EXPECT_EQ(overview.FindingCount(1), 0);
+    EXPECT_EQ(overview.Counts().withFindings, 2);
+}
+
+// One rule for a page with findings, wherever pages are counted.
+TEST(PageCounts, APageWithAnyFindingIsAPageWithFindings) {
+    grave::PageCounts counts;
+    counts.add(PageState::NoText, 0);
+    counts.add(PageState::NotInArchive, 0);
+    counts.add(PageState::NotInArchive, 3);
+    counts.add(PageState::InArchive, 1);
+    EXPECT_EQ(counts.pages, 4);
+    EXPECT_EQ(counts.withText, 3);
+    EXPECT_EQ(counts.inArchive, 1);
+    EXPECT_EQ(counts.withFindings, 2);
 }
 
 TEST_F(PageOverviewTest, CountsEachState) {

@@ -25,6 +25,7 @@
 #include "page_archive_fixture.h"
 #include "page_document.h"
 #include "page_findings.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 #include "tim_file.h"
 
@@ -34,15 +35,12 @@ using namespace grave;
 using grave::test::readBytes;
 using grave::test::writeBytes;
 
-class PageWriteTest : public ::testing::Test {
+class PageWriteTest : public grave::test::ArchiveFolderTest {
   public:
     PageWriteTest() {
-        archivePath = dir.filePath(QStringLiteral("ZERAD.PIX"));
-        original = grave::test::makeArchiveBytes(kPageArchiveSize + 77, 5);
-        writeBytes(archivePath, original);
+        writeArchive(grave::test::makeArchiveBytes(kPageArchiveSize + 77, 5));
         document.OpenArchive(archivePath);
     }
-    QString path(const QString& name) const { return dir.filePath(name); }
     QByteArray onDisk() const { return readBytes(archivePath); }
     // Page `from` of `bytes`, decoded: a picture every colour of which is in
     // that page's palette.
@@ -69,9 +67,6 @@ class PageWriteTest : public ::testing::Test {
         return PageArchive::FromBytes(bytes).PageBytes(page);
     }
 
-    QTemporaryDir dir;
-    QString archivePath;
-    QByteArray original;
     PageDocument document;
 };
 

@@ -4,11 +4,15 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "error.h"
 #include "page_check.h"
+#include "page_findings.h"
 #include "page_text_scan.h"
+#include "spelling_oracle.h"
 #include "spelling_session.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 #include "tiny_dictionaries.h"
 
@@ -23,20 +27,12 @@ using grave::test::writeBytes;
 using grave::test::writeDictionary;
 
 // DICPATH names only the test's folder while a test runs.
-class SpellCheckerTest : public ::testing::Test {
+class SpellCheckerTest : public grave::test::TempFolderTest {
   protected:
     void SetUp() override {
-        folder = dir.filePath(QStringLiteral("dicts"));
-        savedPath = qgetenv("DICPATH");
-        hadPath = qEnvironmentVariableIsSet("DICPATH");
-        qputenv("DICPATH", folder.toLocal8Bit());
+        folder = path(QStringLiteral("dicts"));
+        dictionaryPath.emplace("DICPATH", folder.toLocal8Bit());
         writeDictionary(folder, grave::test::tinyEnglish());
-    }
-    void TearDown() override {
-        if (hadPath)
-            qputenv("DICPATH", savedPath);
-        else
-            qunsetenv("DICPATH");
     }
     QStringList unknown(const SpellChecker& checker, const QString& line) {
         QStringList words;
@@ -51,10 +47,8 @@ class SpellCheckerTest : public ::testing::Test {
         return result;
     }
 
-    QTemporaryDir dir;
     QString folder;
-    QByteArray savedPath;
-    bool hadPath = false;
+    std::optional<grave::test::ScopedEnvironment> dictionaryPath;
 };
 
 TEST_F(SpellCheckerTest, FindsUnknownWordsAndSuggests) {
@@ -331,7 +325,8 @@ TEST_F(SpellCheckerTest, OwnWordsFileBesideTheTextFile) {
 }
 
 TEST_F(SpellCheckerTest, FindingsNameTheLineWordAndSuggestions) {
-    const SpellChecker checker(QStringLiteral("tiny_en"));
+    grave::SpellingSession session(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 3);
+    const SpellChecker& checker = session.checker();
     std::vector<grave::ScannedLine> lines(3);
     lines[0].fileLine = 4;
     lines[0].text = QStringLiteral("*The wardne kept");
@@ -339,7 +334,7 @@ TEST_F(SpellCheckerTest, FindingsNameTheLineWordAndSuggestions) {
     lines[1].text = QStringLiteral("the grave");
     lines[2].fileLine = 7;
     lines[2].text = QStringLiteral("+xqzv wardne");
-    const std::vector<grave::Finding> findings = grave::spellingFindings(3, lines, checker, 3);
+    const std::vector<grave::Finding> findings = session.findings(3, lines);
     ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(findings[0].line, 4);
     EXPECT_EQ(findings[0].page, 3);
@@ -353,8 +348,27 @@ TEST_F(SpellCheckerTest, FindingsNameTheLineWordAndSuggestions) {
     EXPECT_EQ(findings[2].message, findings[0].message);
     EXPECT_LE(checker.suggestions(QStringLiteral("wardne"), 3).size(), 3);
     // Without suggestions.
-    EXPECT_EQ(grave::spellingFindings(3, lines, checker, 0)[0].message,
-              QStringLiteral("unknown word \"wardne\""));
+    grave::SpellingSession plain(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 0);
+    EXPECT_EQ(plain.findings(3, lines)[0].message, QStringLiteral("unknown word \"wardne\""));
+}
+
+// What a findings list shows of a page's unknown words: what a session
+// without suggestions finds, the lines numbered from 1.
+TEST_F(SpellCheckerTest, UnknownWordFindingsOfAPageHaveNoSuggestions) {
+    const QStringList text{QStringLiteral("the grave"), QStringLiteral("*The wardne kept xqzv")};
+    std::vector<grave::ScannedLine> lines(2);
+    for (int i = 0; i < 2; ++i) {
+        lines[std::size_t(i)].fileLine = i + 1;
+        lines[std::size_t(i)].text = text[i];
+    }
+    grave::SpellingSession plain(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 0);
+    const std::vector<grave::Finding> findings =
+        grave::unknownWordFindings(7, text, plain.checker());
+    EXPECT_TRUE(grave::sameFindings(findings, plain.findings(7, lines)));
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].line, 2);
+    EXPECT_EQ(findings[0].message, QStringLiteral("unknown word \"wardne\""));
+    EXPECT_TRUE(grave::unknownWordFindings(7, {text[0]}, plain.checker()).empty());
 }
 
 // Many pages repeating the same unknown names look each one up once.
@@ -367,7 +381,7 @@ TEST_F(SpellCheckerTest, SessionLooksUpEachWordOnceAcrossPages) {
         session.expect(pages[page]);
     }
     const std::vector<grave::Finding> expected =
-        grave::spellingFindings(5, pages[5], session.checker(), 3);
+        grave::test::plainSpellingFindings(5, pages[5], session.checker(), 3);
     for (std::size_t page = 0; page < pages.size(); ++page) {
         const std::vector<grave::Finding> findings = session.findings(int(page), pages[page]);
         ASSERT_EQ(findings.size(), 3u);
@@ -399,7 +413,8 @@ TEST_F(SpellCheckerTest, SessionInParallelSuggestsAsOneCheckerDoes) {
         lines.push_back(line);
     }
     const SpellChecker alone(QStringLiteral("tiny_en"));
-    const std::vector<grave::Finding> expected = grave::spellingFindings(0, lines, alone, 3);
+    const std::vector<grave::Finding> expected =
+        grave::test::plainSpellingFindings(0, lines, alone, 3);
     ASSERT_GE(int(expected.size()), grave::SpellingSession::kParallelWords);
 
     grave::SpellingSession session(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 3);

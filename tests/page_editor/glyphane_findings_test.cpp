@@ -24,15 +24,6 @@ const QString kCutLine = QStringLiteral("A") + QString(40, u' ') + QStringLitera
 
 class GlyphaneFindingsTest : public GlyphaneTest {
   protected:
-    // Keys go through the window's shortcuts only when it is active.
-    void startActive() {
-        start();
-        ASSERT_FALSE(form->Terminated);
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->Memo1->setFocus();
-    }
-
     QStringList rows() const {
         QStringList list;
         for (int row = 0; row < form->Findings->rowCount(); ++row)

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <memory>
 
@@ -34,6 +35,7 @@
 #include "page_text_box.h"
 #include "page_text_store.h"
 #include "scripted_dialogs.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 #include "text_lines.h"
 #include "tim_file.h"
@@ -101,7 +103,7 @@ inline QWidget* nextControl(QWidget* widget) {
     return next;
 }
 
-class GlyphaneTest : public ::testing::Test {
+class GlyphaneTest : public grave::test::TempFolderTest {
   protected:
     GlyphaneTest() {
         grave::ui::setApplicationTitle(kTitle);
@@ -126,7 +128,6 @@ class GlyphaneTest : public ::testing::Test {
     }
 
     QString textTxt() const { return appDir + QStringLiteral("/text.txt"); }
-    QString path(const QString& name) const { return dir.filePath(name); }
 
     // Builds the window; the archive dialog gets `archive` (nullopt cancels).
     void start(std::optional<QString> archive) {
@@ -139,6 +140,18 @@ class GlyphaneTest : public ::testing::Test {
         if (!form->Terminated) form->show();
     }
     void start() { start(archivePath); }
+    // The window made active and its text box focused: keys then go
+    // through the window's shortcuts.
+    void activate() {
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->Memo1->setFocus();
+    }
+    void startActive() {
+        start();
+        ASSERT_FALSE(form->Terminated);
+        activate();
+    }
 
     // The page as a fresh render of `lines` with the font on disk.
     TBitmap32 rendered(const QStringList& lines) {
@@ -187,7 +200,6 @@ class GlyphaneTest : public ::testing::Test {
     QStringList errors() const { return dialogs.texts(MessageKind::Error); }
     QStringList plain() const { return dialogs.texts(MessageKind::Plain); }
 
-    QTemporaryDir dir;
     QString appDir, archivePath;
     QByteArray original;
     grave::ui::ScriptedDialogs dialogs;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QSettings>
 #include <QTest>
 
 #include "glyphane_fixture.h"
@@ -12,6 +13,8 @@
 #include "page_findings_model.h"
 #include "page_overview.h"
 #include "page_overview_window.h"
+#include "page_spelling.h"
+#include "tiny_dictionaries.h"
 
 namespace {
 
@@ -19,14 +22,6 @@ using namespace glyphane_test;
 
 class GlyphaneOverviewTest : public GlyphaneTest {
   protected:
-    // Keys go through the window's shortcuts only when it is active.
-    void startActive() {
-        start();
-        ASSERT_FALSE(form->Terminated);
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->Memo1->setFocus();
-    }
     void openWithF2() {
         QTest::keyClick(form->Memo1, Qt::Key_F2);
         ASSERT_NE(form->Overview, nullptr);
@@ -174,6 +169,35 @@ TEST_F(GlyphaneOverviewTest, SearchShowsOnlyThePagesWhoseTextMatches) {
     search->clear();
     EXPECT_EQ(tiles().size(), std::size_t(kPageCount));
     EXPECT_EQ(overview().SearchCountLabel->text(), QString());
+}
+
+// With spelling, a page whose only findings are unknown words is a page
+// with findings, on show or not, as its findings list and gravetool's
+// report count it.
+TEST_F(GlyphaneOverviewTest, UnknownWordsAreFindingsWithSpelling) {
+    grave::test::writeDictionary(path(QStringLiteral("dicts")), grave::test::tinyEnglish());
+    QSettings(PageSpelling::settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("spelling/dictionary"), QStringLiteral("tiny_en"));
+    startActive();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Spelling->loading(); }, 10000));
+    ASSERT_EQ(form->Spelling->dictionary(), QStringLiteral("tiny_en"));
+    // Letters the font has, words the dictionary lacks: no loss.
+    typeOnPage(1, QStringLiteral("AB"));
+    typeOnPage(2, QStringLiteral("BA BA"));
+    openWithF2();
+    EXPECT_EQ(counts(),
+              QStringLiteral("2 of 92 pages have text; 0 in the archive; 2 with findings"));
+    EXPECT_EQ(overview().Model->FindingCount(1), 1);
+    EXPECT_EQ(overview().Model->FindingCount(2), int(form->Findings->findings().size()));
+    EXPECT_EQ(overview().Model->FindingCount(2), 2);
+    overview().FilterBox->setCurrentIndex(1);
+    EXPECT_EQ(tiles(), (std::vector<int>{1, 2}));
+
+    // Spelling off: no unknown words, no findings.
+    form->Spelling->choose(QString());
+    EXPECT_EQ(counts(),
+              QStringLiteral("2 of 92 pages have text; 0 in the archive; 0 with findings"));
+    EXPECT_TRUE(tiles().empty());
 }
 
 TEST_F(GlyphaneOverviewTest, TypingRedrawsOnlyTheTileOfThePageOnShow) {

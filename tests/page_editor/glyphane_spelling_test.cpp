@@ -42,9 +42,7 @@ class GlyphaneSpellingTest : public GlyphaneTest {
         ASSERT_FALSE(form->Terminated);
         // The dictionary is read off the start-up path.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Spelling->loading(); }, 10000));
-        QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->Memo1->setFocus();
+        activate();
     }
 
     // The runs of characters formatted as unknown words, in the box's order.

@@ -120,9 +120,7 @@ TEST_F(DemoWindowTest, FitOfHandMadeParagraphsIsGravetoolsFit) {
 TEST_F(DemoWindowTest, AltQBreaksEachParagraphNotEachScreenLine) {
     SaveText(sampleTexts(), textTxt());
     start();
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->Memo1->setFocus();
+    ASSERT_NO_FATAL_FAILURE(activate());
     goTo(1);
     const QStringList paragraphs = form->Memo1->paragraphs();
     ASSERT_GT(form->Memo1->lines().size(), paragraphs.size()) << "the box wraps page 2";
@@ -231,9 +229,7 @@ TEST_F(DemoWindowTest, LongPasteGivesOneRowForTheHiddenLines) {
 TEST_F(DemoWindowTest, CtrlGGoesToThePageAsked) {
     SaveText(sampleTexts(), textTxt());
     start();
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->Memo1->setFocus();
+    ASSERT_NO_FATAL_FAILURE(activate());
     type(QStringLiteral("kept"));
     dialogs.integerAnswers.push_back(70);
     QTest::keyClick(form->Memo1, Qt::Key_G, Qt::ControlModifier);

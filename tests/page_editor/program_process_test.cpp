@@ -12,6 +12,8 @@
 
 #include "page_archive.h"
 #include "page_text_store.h"
+#include "process_runner.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 
 namespace {
@@ -19,11 +21,7 @@ namespace {
 using grave::test::readBytes;
 using grave::test::writeBytes;
 
-struct Outcome {
-    int code = -1;
-    bool crashed = true;
-    QString out, err;
-};
+using Outcome = grave::test::ProcessOutcome;
 
 QProcessEnvironment offscreen() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -33,20 +31,7 @@ QProcessEnvironment offscreen() {
 
 Outcome run(const QString& program, const QStringList& arguments,
             const QProcessEnvironment& environment = offscreen()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Outcome result;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.crashed = process.exitStatus() != QProcess::NormalExit;
-    result.code = process.exitCode();
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
+    return grave::test::runProcess(program, arguments, environment);
 }
 
 // Whether process `pid` has a handler of its own for SIGTERM yet, which
@@ -110,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Glyphane in a program folder of its own: its folder is where it reads
 // its font and keeps text.txt.
-class GlyphaneProcessTest : public ::testing::Test {
+class GlyphaneProcessTest : public grave::test::TempFolderTest {
   protected:
     GlyphaneProcessTest() {
         program = dir.filePath(QStringLiteral("Glyphane"));
@@ -125,31 +110,18 @@ class GlyphaneProcessTest : public ::testing::Test {
         grave::test::paletteGlyph(5, 0).SaveToFile(dir.filePath(QStringLiteral("font/a.bmp")));
         writeBytes(dir.filePath(QStringLiteral("font/font.txt")), "A = a.bmp\r\n");
     }
-    QString file(const QString& name) const { return dir.filePath(name); }
-
     // Sends SIGTERM once the program watches for it, again every few
     // seconds until it ends.
     Outcome terminate(QProcess& process) {
-        Outcome result;
         for (int i = 0; i < 600 && !catchesSigterm(process.processId()); ++i)
             process.waitForFinished(100);
         for (int i = 0; i < 10 && process.state() != QProcess::NotRunning; ++i) {
             ::kill(pid_t(process.processId()), SIGTERM);
             process.waitForFinished(3000);
         }
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.crashed = process.exitStatus() != QProcess::NormalExit;
-        result.code = process.exitCode();
-        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        result.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return result;
+        return grave::test::outcomeOf(process, process.state() == QProcess::NotRunning);
     }
 
-    QTemporaryDir dir;
     QString program, archive;
 };
 
@@ -162,12 +134,12 @@ TEST_F(GlyphaneProcessTest, MissingFontTableEndsWithANonZeroExitCode) {
     const Outcome ended = terminate(process);
     EXPECT_FALSE(ended.crashed) << ended.err.toStdString();
     EXPECT_EQ(ended.code, 1);
-    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("text.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("text.txt"))));
 }
 
 TEST_F(GlyphaneProcessTest, SigtermWritesTheTextsAndEndsCleanly) {
     writeFont();
-    const QString lock = file(QStringLiteral("text.txt.lock"));
+    const QString lock = path(QStringLiteral("text.txt.lock"));
     QProcess process;
     process.setProcessEnvironment(offscreen());
     process.start(program, {archive});
@@ -179,7 +151,7 @@ TEST_F(GlyphaneProcessTest, SigtermWritesTheTextsAndEndsCleanly) {
     const Outcome ended = terminate(process);
     EXPECT_FALSE(ended.crashed) << ended.err.toStdString();
     EXPECT_EQ(ended.code, 0);
-    EXPECT_EQ(readBytes(file(QStringLiteral("text.txt"))),
+    EXPECT_EQ(readBytes(path(QStringLiteral("text.txt"))),
               grave::encodeTextFile(grave::PageTexts{}));
     EXPECT_FALSE(QFileInfo::exists(lock));
     EXPECT_EQ(readBytes(archive), QByteArray(grave::kPageArchiveSize, '\0'));

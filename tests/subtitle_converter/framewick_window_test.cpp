@@ -19,6 +19,7 @@
 #include "dialogs.h"
 #include "scripted_dialogs.h"
 #include "subtitle_strip.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 
 namespace {
@@ -54,7 +55,7 @@ TBitmap32 decoded(const QByteArray& bytes) {
     return bitmap;
 }
 
-class FramewickTest : public ::testing::Test {
+class FramewickTest : public grave::test::TempFolderTest {
   protected:
     FramewickTest() {
         grave::ui::setApplicationTitle(kTitle);
@@ -62,7 +63,6 @@ class FramewickTest : public ::testing::Test {
         form.show();
     }
 
-    QString path(const QString& name) const { return dir.filePath(name); }
     QString strip(const QString& name, const QByteArray& bytes) const {
         writeBytes(path(name), bytes);
         return path(name);
@@ -86,7 +86,6 @@ class FramewickTest : public ::testing::Test {
         form.Button3->click();
     }
 
-    QTemporaryDir dir;
     grave::ui::ScriptedDialogs dialogs;
     TMainForm form;
     TAboutForm about{kTitle};

@@ -17,9 +17,7 @@ class CheckCommandTest : public grave::test::PageTextToolTest {
   protected:
     void SetUp() override {
         PageTextToolTest::SetUp();
-        writeBytes(fontDir + "/font.txt",
-                   "\xEF\xBB\xBF"
-                   "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n");
+        writeFontTable("A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n");
         textsPath = path("text.txt");
     }
     RunResult check(const QByteArray& texts, const QStringList& extra = {}) {
@@ -136,9 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckCommandTest, MissingGlyphFileOnceAtItsTableLine) {
-    writeBytes(fontDir + "/font.txt",
-               "\xEF\xBB\xBF"
-               "A = a.bmp\r\n; comment\r\nD = gone.bmp\r\nE = gone.bmp\r\nF = lost.bmp\r\n");
+    writeFontTable("A = a.bmp\r\n; comment\r\nD = gone.bmp\r\nE = gone.bmp\r\nF = lost.bmp\r\n");
     const RunResult r = check("#0\nA\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, fontDir + "/font.txt:3: File gone.bmp not found!\n" + fontDir +

@@ -1,7 +1,10 @@
 // gravetool check --spell: unknown words after the other findings.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "page_text_tool_fixture.h"
+#include "test_fixtures.h"
 #include "tiny_dictionaries.h"
 #include "tool_runner.h"
 
@@ -15,25 +18,12 @@ class CheckSpellTest : public grave::test::PageTextToolTest {
   protected:
     void SetUp() override {
         PageTextToolTest::SetUp();
-        // Every Latin letter, so that the only losses are those a test puts in.
-        QByteArray table = "\xEF\xBB\xBF";
-        for (char c = 'a'; c <= 'z'; ++c)
-            table +=
-                QByteArray(1, c) + " = a.bmp\r\n" + QByteArray(1, char(c - 32)) + " = a.bmp\r\n";
-        writeBytes(fontDir + "/font.txt", table);
+        writeLatinFont();
         textsPath = path("text.txt");
         dictionaries = path("dicts");
         english = grave::test::writeDictionary(dictionaries, grave::test::tinyEnglish());
         grave::test::writeDictionary(dictionaries, grave::test::tinyRussian());
-        hadPath = qEnvironmentVariableIsSet("DICPATH");
-        savedPath = qgetenv("DICPATH");
-        qputenv("DICPATH", dictionaries.toLocal8Bit());
-    }
-    void TearDown() override {
-        if (hadPath)
-            qputenv("DICPATH", savedPath);
-        else
-            qunsetenv("DICPATH");
+        dictionaryPath.emplace("DICPATH", dictionaries.toLocal8Bit());
     }
     RunResult check(const QByteArray& texts, const QStringList& extra) {
         writeBytes(textsPath, texts);
@@ -47,8 +37,7 @@ class CheckSpellTest : public grave::test::PageTextToolTest {
     }
 
     QString textsPath, dictionaries, english;
-    QByteArray savedPath;
-    bool hadPath = false;
+    std::optional<grave::test::ScopedEnvironment> dictionaryPath;
 };
 
 // The "Ж" on page 2 is the one loss.

@@ -23,29 +23,7 @@ using grave::test::RunResult;
 using grave::test::runTool;
 using grave::test::writeBytes;
 
-class DiscCommandsTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        discDir = new QTemporaryDir;
-        made = grave::test::makeTestDisc(discDir->path(), &problem);
-    }
-    static void TearDownTestSuite() {
-        delete discDir;
-        discDir = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(made) << problem.toStdString(); }
-
-    static QString disc(const char* name) { return discDir->filePath(QString::fromLatin1(name)); }
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    QStringList leftInDir() const {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
-    static inline QTemporaryDir* discDir = nullptr;
-    static inline bool made = false;
-    static inline QString problem;
-    QTemporaryDir dir;
-};
+class DiscCommandsTest : public grave::test::TestDiscTest {};
 
 TEST_F(DiscCommandsTest, ListPrintsPathSectorSizeAndForm2) {
     const RunResult r = runTool({"disc", "list", disc("mode2.cue")});

@@ -20,9 +20,7 @@ class FitCommandTest : public grave::test::PageTextToolTest {
   protected:
     void SetUp() override {
         PageTextToolTest::SetUp();
-        writeBytes(fontDir + "/font.txt",
-                   "\xEF\xBB\xBF"
-                   "A = a.bmp\r\nB = sub\\b.bmp\r\n");
+        writeFontTable("A = a.bmp\r\nB = sub\\b.bmp\r\n");
         textsPath = path("text.txt");
     }
     QString textsPath;

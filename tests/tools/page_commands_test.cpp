@@ -17,6 +17,7 @@
 #include "page_archive.h"
 #include "page_archive_fixture.h"
 #include "png_file.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 #include "tim_file.h"
 #include "tool_runner.h"
@@ -31,14 +32,11 @@ using grave::test::writeBytes;
 using grave::test::RunResult;
 using grave::test::runTool;
 
-class PageCommandsTest : public testing::Test {
+TBitmap32 rolled(const TBitmap32& image, int by);
+
+class PageCommandsTest : public grave::test::ArchiveFolderTest {
   protected:
-    void SetUp() override {
-        archivePath = dir.filePath(QStringLiteral("ZERAD.PIX"));
-        original = makeArchiveBytes(kPageArchiveSize + 123, 11);
-        writeBytes(archivePath, original);
-    }
-    QString path(const QString& name) const { return dir.filePath(name); }
+    void SetUp() override { writeArchive(makeArchiveBytes(kPageArchiveSize + 123, 11)); }
     TBitmap32 decoded(int page) const {
         PagePalette palette;
         TBitmap32 image;
@@ -46,9 +44,36 @@ class PageCommandsTest : public testing::Test {
         return image;
     }
 
-    QTemporaryDir dir;
-    QString archivePath;
-    QByteArray original;
+    // Two gravetool processes importing into the archive at the same moment,
+    // round after round: page 9 through the name `first`, page 21 through
+    // `second`, each round with pictures of its own.
+    QString racePicturePath(int page, int round) const {
+        return path(QStringLiteral("p%1-%2.bmp").arg(page).arg(round));
+    }
+    TBitmap32 racePicture(int page, int round) const { return rolled(decoded(page), round + 1); }
+    void writeRacePictures(int rounds) const {
+        for (int round = 0; round < rounds; ++round)
+            for (int page : {9, 21})
+                writeBytes(racePicturePath(page, round), encodeBmp(racePicture(page, round)));
+    }
+    // Runs round `round`; both imports must succeed. `bothStayed`: the
+    // archive then holds both rounds' pictures.
+    void importTwoAtOnce(const QString& first, const QString& second, int round,
+                         bool& bothStayed) const {
+        QProcess one, two;
+        one.start(QStringLiteral(GRAVETOOL_PATH),
+                  {"page", "import", first, "9", racePicturePath(9, round)});
+        two.start(QStringLiteral(GRAVETOOL_PATH),
+                  {"page", "import", second, "21", racePicturePath(21, round)});
+        ASSERT_TRUE(one.waitForFinished(30000));
+        ASSERT_TRUE(two.waitForFinished(30000));
+        ASSERT_EQ(one.exitCode(), 0) << one.readAllStandardError().toStdString();
+        ASSERT_EQ(two.exitCode(), 0) << two.readAllStandardError().toStdString();
+        PageArchive expected = PageArchive::FromBytes(original);
+        for (int page : {9, 21})
+            expected.EncodePage(racePicture(page, round), page, expected.Palette(page));
+        bothStayed = readBytes(archivePath) == expected.Bytes();
+    }
 };
 
 TEST_F(PageCommandsTest, ExportsOnePageByTheSuffixOfOut) {
@@ -498,26 +523,11 @@ TBitmap32 rolled(const TBitmap32& image, int by) {
 // import that reports success is in the file.
 TEST_F(PageCommandsTest, TwoImportsAtOnceOnDifferentPagesBothStay) {
     constexpr int kRounds = 8;
-    const auto picture = [this](int page, int round) { return rolled(decoded(page), round + 1); };
-    const auto bmp = [this](int page, int round) {
-        return path(QStringLiteral("p%1-%2.bmp").arg(page).arg(round));
-    };
-    for (int round = 0; round < kRounds; ++round)
-        for (int page : {9, 21}) writeBytes(bmp(page, round), encodeBmp(picture(page, round)));
+    writeRacePictures(kRounds);
     for (int round = 0; round < kRounds; ++round) {
-        QProcess first, second;
-        first.start(QStringLiteral(GRAVETOOL_PATH),
-                    {"page", "import", archivePath, "9", bmp(9, round)});
-        second.start(QStringLiteral(GRAVETOOL_PATH),
-                     {"page", "import", archivePath, "21", bmp(21, round)});
-        ASSERT_TRUE(first.waitForFinished(30000));
-        ASSERT_TRUE(second.waitForFinished(30000));
-        ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
-        ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-        PageArchive expected = PageArchive::FromBytes(original);
-        for (int page : {9, 21})
-            expected.EncodePage(picture(page, round), page, expected.Palette(page));
-        EXPECT_TRUE(readBytes(archivePath) == expected.Bytes()) << "round " << round;
+        bool bothStayed = false;
+        ASSERT_NO_FATAL_FAILURE(importTwoAtOnce(archivePath, archivePath, round, bothStayed));
+        EXPECT_TRUE(bothStayed) << "round " << round;
     }
     EXPECT_FALSE(QFileInfo::exists(archivePath + QStringLiteral(".lock")));
 }
@@ -529,26 +539,12 @@ TEST_F(PageCommandsTest, TwoImportsAtOnceThroughALinkAndTheRealNameBothStay) {
     constexpr int kRounds = 20;
     const QString link = path(QStringLiteral("link.pix"));
     ASSERT_TRUE(QFile::link(archivePath, link));
-    const auto picture = [this](int page, int round) { return rolled(decoded(page), round + 1); };
-    const auto bmp = [this](int page, int round) {
-        return path(QStringLiteral("p%1-%2.bmp").arg(page).arg(round));
-    };
-    for (int round = 0; round < kRounds; ++round)
-        for (int page : {9, 21}) writeBytes(bmp(page, round), encodeBmp(picture(page, round)));
+    writeRacePictures(kRounds);
     int lost = 0;
     for (int round = 0; round < kRounds; ++round) {
-        QProcess first, second;
-        first.start(QStringLiteral(GRAVETOOL_PATH), {"page", "import", link, "9", bmp(9, round)});
-        second.start(QStringLiteral(GRAVETOOL_PATH),
-                     {"page", "import", archivePath, "21", bmp(21, round)});
-        ASSERT_TRUE(first.waitForFinished(30000));
-        ASSERT_TRUE(second.waitForFinished(30000));
-        ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
-        ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-        PageArchive expected = PageArchive::FromBytes(original);
-        for (int page : {9, 21})
-            expected.EncodePage(picture(page, round), page, expected.Palette(page));
-        if (readBytes(archivePath) != expected.Bytes()) ++lost;
+        bool bothStayed = false;
+        ASSERT_NO_FATAL_FAILURE(importTwoAtOnce(link, archivePath, round, bothStayed));
+        if (!bothStayed) ++lost;
     }
     EXPECT_EQ(lost, 0) << "of " << kRounds << " rounds";
     EXPECT_TRUE(QFileInfo(link).isSymLink());

@@ -11,6 +11,7 @@
 #include "page_archive.h"
 #include "page_archive_fixture.h"
 #include "page_text_store.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 
 namespace grave::test {
@@ -18,18 +19,17 @@ namespace grave::test {
 // An archive of such palettes, and a font folder: A (5 wide) and B (3 wide,
 // in a sub-folder) in palette colours, C (2 wide) in a colour no palette
 // has, D and E naming one missing file on table lines 4 and 5.
-class PageTextToolTest : public ::testing::Test {
+class PageTextToolTest : public grave::test::ArchiveFolderTest {
   protected:
     void SetUp() override {
-        archivePath = path("ZERAD.PIX");
-        original = grave::test::makeArchiveBytes(kPageArchiveSize, 7);
+        QByteArray bytes = grave::test::makeArchiveBytes(kPageArchiveSize, 7);
         for (int page = 0; page < kPageCount; ++page)
             for (int i = 0; i < 16; ++i) {
                 const int value = i | (i << 5) | (i << 10);
-                original[PagePaletteOffset(page) + 2 * i] = char(value & 0xFF);
-                original[PagePaletteOffset(page) + 2 * i + 1] = char(value >> 8);
+                bytes[PagePaletteOffset(page) + 2 * i] = char(value & 0xFF);
+                bytes[PagePaletteOffset(page) + 2 * i + 1] = char(value >> 8);
             }
-        writeBytes(archivePath, original);
+        writeArchive(bytes);
 
         fontDir = path("font");
         QDir().mkpath(fontDir + "/sub");
@@ -40,13 +40,24 @@ class PageTextToolTest : public ::testing::Test {
         TBitmap32 offPalette(2, 15);
         offPalette.Clear(Color32(1, 2, 3));
         offPalette.SaveToFile(fontDir + "/c.bmp");
-        writeBytes(fontDir + "/font.txt",
-                   "\xEF\xBB\xBF"
-                   "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n"
-                   "D = gone.bmp\r\nE = gone.bmp\r\n");
+        writeFontTable(
+            "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\nD = gone.bmp\r\nE = gone.bmp\r\n");
     }
 
-    QString path(const QString& name) const { return dir.filePath(name); }
+    // The font's table, UTF-8 with its byte order mark: `entries`.
+    void writeFontTable(const QByteArray& entries) const {
+        writeBytes(fontDir + "/font.txt", "\xEF\xBB\xBF" + entries);
+    }
+
+    // Every Latin letter in the font, each drawn as A, so that the only
+    // losses are those a test puts in.
+    void writeLatinFont() const {
+        QByteArray table;
+        for (char c = 'a'; c <= 'z'; ++c)
+            table +=
+                QByteArray(1, c) + " = a.bmp\r\n" + QByteArray(1, char(c - 32)) + " = a.bmp\r\n";
+        writeFontTable(table);
+    }
 
     QString writeTexts(const PageTexts& texts) {
         const QString p = path("text.txt");
@@ -70,9 +81,7 @@ class PageTextToolTest : public ::testing::Test {
         return image;
     }
 
-    QTemporaryDir dir;
-    QString archivePath, fontDir;
-    QByteArray original;
+    QString fontDir;
     TBitmap32 glyphA, glyphB;
 };
 

@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
+#include <optional>
 
 #include "page_text_tool_fixture.h"
+#include "test_fixtures.h"
 #include "tiny_dictionaries.h"
 #include "tool_runner.h"
 
@@ -35,9 +37,7 @@ class ReportCommandTest : public grave::test::PageTextToolTest {
     void SetUp() override {
         PageTextToolTest::SetUp();
         // The font without the entries that name a missing file.
-        writeBytes(fontDir + "/font.txt",
-                   "\xEF\xBB\xBF"
-                   "A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n");
+        writeFontTable("A = a.bmp\r\nB = sub\\b.bmp\r\nC = c.bmp\r\n");
         textsPath = path("text.txt");
         outDir = path("report");
     }
@@ -337,9 +337,7 @@ TEST_F(ReportCommandTest, WritesNothingWhenAnInputCannotBeRead) {
 }
 
 TEST_F(ReportCommandTest, GlyphFilesTheFontLacksAreFindings) {
-    writeBytes(fontDir + "/font.txt",
-               "\xEF\xBB\xBF"
-               "A = a.bmp\r\nB = sub\\b.bmp\r\nD = gone.bmp\r\n");
+    writeFontTable("A = a.bmp\r\nB = sub\\b.bmp\r\nD = gone.bmp\r\n");
     const RunResult r = report("#0\nAB\n", {"--pages", "0"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(html().contains(QStringLiteral("glyph files the font lacks")));
@@ -352,22 +350,9 @@ class ReportSpellTest : public ReportCommandTest {
   protected:
     void SetUp() override {
         ReportCommandTest::SetUp();
-        // Every Latin letter, so that the only losses are those a test puts in.
-        QByteArray table = "\xEF\xBB\xBF";
-        for (char c = 'a'; c <= 'z'; ++c)
-            table +=
-                QByteArray(1, c) + " = a.bmp\r\n" + QByteArray(1, char(c - 32)) + " = a.bmp\r\n";
-        writeBytes(fontDir + "/font.txt", table);
+        writeLatinFont();
         english = grave::test::writeDictionary(path("dicts"), grave::test::tinyEnglish());
-        hadPath = qEnvironmentVariableIsSet("DICPATH");
-        savedPath = qgetenv("DICPATH");
-        qputenv("DICPATH", path("dicts").toLocal8Bit());
-    }
-    void TearDown() override {
-        if (hadPath)
-            qputenv("DICPATH", savedPath);
-        else
-            qunsetenv("DICPATH");
+        dictionaryPath.emplace("DICPATH", path("dicts").toLocal8Bit());
     }
     // The lines of `out` that are findings on the text file.
     QStringList findingLines(const QString& out) const {
@@ -378,8 +363,7 @@ class ReportSpellTest : public ReportCommandTest {
     }
 
     QString english;
-    QByteArray savedPath;
-    bool hadPath = false;
+    std::optional<grave::test::ScopedEnvironment> dictionaryPath;
 };
 
 // The first pages only, to keep the rendering short.

@@ -7,6 +7,7 @@
 #include "error.h"
 #include "gravetool_commands.h"
 #include "subtitle_strip.h"
+#include "test_fixtures.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -20,10 +21,8 @@ using grave::test::runTool;
 
 using grave::test::stripBytes;
 
-class StripCommandsTest : public ::testing::Test {
+class StripCommandsTest : public grave::test::TempFolderTest {
   protected:
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    QTemporaryDir dir;
 };
 
 TEST_F(StripCommandsTest, ExportWritesTheWholeRowsAsBmpOrPng) {
