@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -71,6 +72,10 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     Button3->setEnabled(false);
     Bitmap32List1.Add(splashPicture());
     Button4 = makeButton(this, "?", {384, 559, 25, 25});
+    StatusLabel = new QLabel(this);
+    StatusLabel->setGeometry(334, 101, 75, 450);
+    StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StatusLabel->setWordWrap(true);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
@@ -102,6 +107,8 @@ void TMainForm::OpenStrip(const QString& FileName) {
     OpenSubs(FileName);
     // Only a strip that was read becomes the one Import writes to.
     SubsFileName = FileName;
+    ShowStripInTitle();
+    ShowStatus(QString());
     Button2->setEnabled(true);
     Button3->setEnabled(true);
     SubsScrollBox->verticalScrollBar()->setValue(0);
@@ -148,8 +155,22 @@ void TMainForm::WriteSubs(const QString& FileName) {
     // A strip the write would refuse is refused before the question.
     grave::checkWritable(SubsFileName);
     if (!grave::ui::confirm(this, QStringLiteral("Rewrite subs file?"))) return;
-    grave::rewriteSubsFile(picture, SubsFileName);
+    const QString kept = grave::rewriteSubsFile(picture, SubsFileName);
     OpenSubs(SubsFileName);
+    ShowStatus(grave::subsWrittenMessage(SubsSize.Height, SubsFileName, kept));
+}
+
+void TMainForm::ShowStripInTitle() {
+    setWindowTitle(QFileInfo(SubsFileName).fileName() + QStringLiteral(" \u2014 ") +
+                   QString::fromLatin1(FramewickTitle));
+}
+
+void TMainForm::ShowStatus(const QString& text) {
+    StatusLabel->setToolTip(text);
+    // The column is narrow: a path may break after any of its separators.
+    QString shown = text;
+    for (const QChar c : {u'/', u'-', u'.'}) shown.replace(c, QString(c) + QChar(0x200B));
+    StatusLabel->setText(shown);
 }
 
 bool TMainForm::StripHasRows() {

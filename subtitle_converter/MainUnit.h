@@ -8,6 +8,7 @@
 #include "paint_box32.h"
 #include "subtitle_strip.h"
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class TAboutForm;
@@ -36,6 +37,8 @@ class TMainForm : public QWidget {
     TFileDialog OpenDialog2;
     TBitmap32List Bitmap32List1;
     QPushButton* Button4;
+    // What the last Import wrote, under the buttons.
+    QLabel* StatusLabel;
 
     TSubsSize SubsSize;
     // The strip on show; names a file only once it has been read.
@@ -62,6 +65,10 @@ class TMainForm : public QWidget {
     void WriteSubs(const QString& FileName);
 
   private:
+    // The title names the strip on show.
+    void ShowStripInTitle();
+    // The status line says `text`, broken where a path may break.
+    void ShowStatus(const QString& text);
     // Says so when the strip on show has no rows, as there is nothing to
     // export and no picture can match it.
     bool StripHasRows();

@@ -472,6 +472,36 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FramewickRefusedSizeTest,
                                            RefusedSize{"PageSized", 256, 192}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FramewickTest, TitleNamesTheStripAndImportSaysWhatItWrote) {
+    const QByteArray bytes = stripBytes(960 * 72);
+    const QString file = strip(QStringLiteral("DEMO.RGB"), bytes);
+    open(file);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("DEMO.RGB \u2014 ") + kTitle);
+    EXPECT_EQ(form.StatusLabel->toolTip(), QString());
+
+    const QString bmp = path(QStringLiteral("edited.bmp"));
+    grave::test::patternBitmap(320, 72).SaveToFile(bmp);
+    import(bmp, true);
+    const QStringList kept = QDir(file + ".backup").entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString said = form.StatusLabel->toolTip();
+    EXPECT_EQ(said,
+              "Wrote 72 rows into DEMO.RGB; the old strip is kept as DEMO.RGB.backup/" + kept[0]);
+    EXPECT_EQ(readBytes(QDir(file + ".backup").filePath(kept[0])), bytes);
+    // Shown whole, only with places to break.
+    EXPECT_EQ(form.StatusLabel->text().remove(QChar(0x200B)), said);
+
+    // The same picture again changes nothing, and says so.
+    import(bmp, true);
+    EXPECT_EQ(form.StatusLabel->toolTip(),
+              QStringLiteral("Wrote 72 rows into DEMO.RGB; it held that picture already"));
+
+    // Another strip: its name, and no word about the last one's write.
+    open(strip(QStringLiteral("SUB02.RGB"), stripBytes(960 * 3)));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("SUB02.RGB \u2014 ") + kTitle);
+    EXPECT_EQ(form.StatusLabel->text(), QString());
+}
+
 TEST_F(FramewickTest, NoToTheQuestionWritesNothing) {
     const QByteArray bytes = stripBytes(960 * 48 + 7);
     const QString file = strip(QStringLiteral("SUB01.RGB"), bytes);
