@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -87,6 +88,7 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     connectClick(Button3, this, &TMainForm::Button3Click);
     connectClick(Button4, this, &TMainForm::Button4Click);
 
+    SetUpZoomKeys();
     grave::ui::centreOnScreen(*this);
     grave::ui::runHandler(this, [this] { FormCreate(); });
     if (!strip.isEmpty())
@@ -140,7 +142,7 @@ void TMainForm::OpenSubs(const QString& FileName) {
     const TSubsSize size = grave::loadSubsFile(FileName, SubsPaintBox->Buffer());
     SubsSize.Height = size.Height;
     SubsSize.PixelCount = qint32(qint64(SubsSize.Width) * SubsSize.Height - 1);
-    SubsPaintBox->resize(SubsPaintBox->width(), SubsSize.Height);
+    SubsPaintBox->resize(SubsSize.Width * Zoom(), SubsSize.Height * Zoom());
     SubsPaintBox->Repaint();
 }
 
@@ -158,6 +160,35 @@ void TMainForm::WriteSubs(const QString& FileName) {
     const QString kept = grave::rewriteSubsFile(picture, SubsFileName);
     OpenSubs(SubsFileName);
     ShowStatus(grave::subsWrittenMessage(SubsSize.Height, SubsFileName, kept));
+}
+
+void TMainForm::SetUpZoomKeys() {
+    const auto key = [this](const QList<QKeySequence>& keys, auto zoom) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, zoom] { SetZoom(zoom(Zoom())); });
+    };
+    key({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [](int z) { return z + 1; });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [](int z) { return z - 1; });
+    key({QKeySequence(Qt::CTRL | Qt::Key_0)}, [](int) { return 1; });
+}
+
+void TMainForm::SetZoom(int zoom) {
+    zoom = qBound(1, zoom, 3);
+    const int old = Zoom();
+    if (zoom == old) return;
+    QScrollBar* down = SubsScrollBox->verticalScrollBar();
+    QScrollBar* across = SubsScrollBox->horizontalScrollBar();
+    const int row = down->value() / old, column = across->value() / old;
+    SubsPaintBox->SetScale(zoom);
+    SubsScrollBox->setHorizontalScrollBarPolicy(zoom == 1 ? Qt::ScrollBarAlwaysOff
+                                                          : Qt::ScrollBarAsNeeded);
+    const int height = SubsPaintBox->height() / old;
+    SubsPaintBox->resize(grave::kSubsWidth * zoom, height * zoom);
+    down->setValue(row * zoom);
+    across->setValue(column * zoom);
 }
 
 void TMainForm::ShowStripInTitle() {

@@ -58,6 +58,10 @@ class TMainForm : public QWidget {
 
     // Reads the strip file into the paint box. Nothing changes if it fails.
     void OpenSubs(const QString& FileName);
+    // Shows the strip `zoom` times its size (1 to 3), by nearest neighbour,
+    // the row and column at the area's top left kept there.
+    void SetZoom(int zoom);
+    int Zoom() const { return SubsPaintBox->Scale(); }
     // Writes the picture file `FileName` over the whole rows of the strip
     // file SubsFileName after a size check, a check that the file may be
     // written and a confirmation, then reads the strip back. Bytes after the
@@ -65,6 +69,8 @@ class TMainForm : public QWidget {
     void WriteSubs(const QString& FileName);
 
   private:
+    // Ctrl++, Ctrl+- and Ctrl+0.
+    void SetUpZoomKeys();
     // The title names the strip on show.
     void ShowStripInTitle();
     // The status line says `text`, broken where a path may break.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -500,6 +501,56 @@ TEST_F(FramewickTest, TitleNamesTheStripAndImportSaysWhatItWrote) {
     open(strip(QStringLiteral("SUB02.RGB"), stripBytes(960 * 3)));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("SUB02.RGB \u2014 ") + kTitle);
     EXPECT_EQ(form.StatusLabel->text(), QString());
+}
+
+// The action a key of the window triggers.
+QAction* actionOf(QWidget& window, const QKeySequence& key) {
+    for (QAction* action : window.actions())
+        if (action->shortcuts().contains(key)) return action;
+    return nullptr;
+}
+
+TEST_F(FramewickTest, ZoomKeysEnlargeByNearestNeighbourAndKeepTheScrollPlace) {
+    open(strip(QStringLiteral("LONG.RGB"), stripBytes(960 * 1000)));
+    QAction* in = actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    QAction* out = actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QAction* reset = actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_0));
+    ASSERT_TRUE(in && out && reset);
+    EXPECT_EQ(actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_Equal)), in);
+    QScrollBar& down = bar();
+    down.setValue(300);
+
+    in->trigger();
+    EXPECT_EQ(form.Zoom(), 2);
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(640, 2000));
+    EXPECT_EQ(down.value(), 600);
+    const QImage shot = form.SubsPaintBox->grab(QRect(0, 600, 640, 40)).toImage();
+    const TBitmap32& buffer = form.SubsPaintBox->Buffer();
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{7, 3}, std::pair{319, 19}})
+        for (int dx = 0; dx < 2; ++dx)
+            for (int dy = 0; dy < 2; ++dy)
+                EXPECT_EQ(shot.pixel(2 * x + dx, 2 * y + dy) | 0xFF000000u,
+                          buffer.Pixel(x, 300 + y) | 0xFF000000u)
+                    << x << "," << y;
+
+    in->trigger();
+    in->trigger();  // 3x is the largest
+    EXPECT_EQ(form.Zoom(), 3);
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(960, 3000));
+    EXPECT_EQ(down.value(), 900);
+    out->trigger();
+    EXPECT_EQ(form.Zoom(), 2);
+    reset->trigger();
+    EXPECT_EQ(form.Zoom(), 1);
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(320, 1000));
+    EXPECT_EQ(down.value(), 300);
+    out->trigger();
+    EXPECT_EQ(form.Zoom(), 1);
+
+    // Another strip opens at the zoom on show.
+    in->trigger();
+    open(strip(QStringLiteral("SHORT.RGB"), stripBytes(960 * 10)));
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(640, 20));
 }
 
 TEST_F(FramewickTest, NoToTheQuestionWritesNothing) {
