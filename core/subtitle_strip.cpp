@@ -1,6 +1,7 @@
 #include "subtitle_strip.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <climits>
 
@@ -104,6 +105,17 @@ QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName) {
     }
     writeFileSafely(fileName, bytes);
     return kept;
+}
+
+QString subsWrittenMessage(int rows, const QString& fileName, const QString& kept) {
+    const QFileInfo strip(fileName);
+    const QString wrote = QStringLiteral("Wrote %1 %2 into %3")
+                              .arg(rows)
+                              .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
+                              .arg(strip.fileName());
+    if (kept.isEmpty()) return wrote + QStringLiteral("; it held that picture already");
+    return wrote + QStringLiteral("; the old strip is kept as ") +
+           QDir(strip.absolutePath()).relativeFilePath(kept);
 }
 
 QString wrongSubsSizeMessage(const TSubsSize& size) {

@@ -61,6 +61,12 @@ QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture);
 // Returns where the bytes it replaced are kept; empty when it changed none.
 QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName);
 
+// What Import says after rewriteSubsFile wrote `rows` rows into the strip
+// `fileName`: "Wrote 72 rows into DEMO.RGB; the old strip is kept as
+// DEMO.RGB.backup/DEMO-20261218-101500.RGB", the copy `kept` named from the
+// strip's folder; for an empty `kept`, that the strip held them already.
+QString subsWrittenMessage(int rows, const QString& fileName, const QString& kept);
+
 // "Wrong image size! Must be 320xH!"
 QString wrongSubsSizeMessage(const TSubsSize& size);
 // True when `picture` has exactly the strip's size.

@@ -1,7 +1,9 @@
 #include "MainUnit.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -71,6 +73,10 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     Button3->setEnabled(false);
     Bitmap32List1.Add(splashPicture());
     Button4 = makeButton(this, "?", {384, 559, 25, 25});
+    StatusLabel = new QLabel(this);
+    StatusLabel->setGeometry(334, 101, 75, 450);
+    StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    StatusLabel->setWordWrap(true);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
@@ -82,6 +88,7 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     connectClick(Button3, this, &TMainForm::Button3Click);
     connectClick(Button4, this, &TMainForm::Button4Click);
 
+    SetUpZoomKeys();
     grave::ui::centreOnScreen(*this);
     grave::ui::runHandler(this, [this] { FormCreate(); });
     if (!strip.isEmpty())
@@ -102,6 +109,8 @@ void TMainForm::OpenStrip(const QString& FileName) {
     OpenSubs(FileName);
     // Only a strip that was read becomes the one Import writes to.
     SubsFileName = FileName;
+    ShowStripInTitle();
+    ShowStatus(QString());
     Button2->setEnabled(true);
     Button3->setEnabled(true);
     SubsScrollBox->verticalScrollBar()->setValue(0);
@@ -133,7 +142,7 @@ void TMainForm::OpenSubs(const QString& FileName) {
     const TSubsSize size = grave::loadSubsFile(FileName, SubsPaintBox->Buffer());
     SubsSize.Height = size.Height;
     SubsSize.PixelCount = qint32(qint64(SubsSize.Width) * SubsSize.Height - 1);
-    SubsPaintBox->resize(SubsPaintBox->width(), SubsSize.Height);
+    SubsPaintBox->resize(SubsSize.Width * Zoom(), SubsSize.Height * Zoom());
     SubsPaintBox->Repaint();
 }
 
@@ -148,8 +157,51 @@ void TMainForm::WriteSubs(const QString& FileName) {
     // A strip the write would refuse is refused before the question.
     grave::checkWritable(SubsFileName);
     if (!grave::ui::confirm(this, QStringLiteral("Rewrite subs file?"))) return;
-    grave::rewriteSubsFile(picture, SubsFileName);
+    const QString kept = grave::rewriteSubsFile(picture, SubsFileName);
     OpenSubs(SubsFileName);
+    ShowStatus(grave::subsWrittenMessage(SubsSize.Height, SubsFileName, kept));
+}
+
+void TMainForm::SetUpZoomKeys() {
+    const auto key = [this](const QList<QKeySequence>& keys, auto zoom) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, zoom] { SetZoom(zoom(Zoom())); });
+    };
+    key({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [](int z) { return z + 1; });
+    key({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [](int z) { return z - 1; });
+    key({QKeySequence(Qt::CTRL | Qt::Key_0)}, [](int) { return 1; });
+}
+
+void TMainForm::SetZoom(int zoom) {
+    zoom = qBound(1, zoom, 3);
+    const int old = Zoom();
+    if (zoom == old) return;
+    QScrollBar* down = SubsScrollBox->verticalScrollBar();
+    QScrollBar* across = SubsScrollBox->horizontalScrollBar();
+    const int row = down->value() / old, column = across->value() / old;
+    SubsPaintBox->SetScale(zoom);
+    SubsScrollBox->setHorizontalScrollBarPolicy(zoom == 1 ? Qt::ScrollBarAlwaysOff
+                                                          : Qt::ScrollBarAsNeeded);
+    const int height = SubsPaintBox->height() / old;
+    SubsPaintBox->resize(grave::kSubsWidth * zoom, height * zoom);
+    down->setValue(row * zoom);
+    across->setValue(column * zoom);
+}
+
+void TMainForm::ShowStripInTitle() {
+    setWindowTitle(QFileInfo(SubsFileName).fileName() + QStringLiteral(" \u2014 ") +
+                   QString::fromLatin1(FramewickTitle));
+}
+
+void TMainForm::ShowStatus(const QString& text) {
+    StatusLabel->setToolTip(text);
+    // The column is narrow: a path may break after any of its separators.
+    QString shown = text;
+    for (const QChar c : {u'/', u'-', u'.'}) shown.replace(c, QString(c) + QChar(0x200B));
+    StatusLabel->setText(shown);
 }
 
 bool TMainForm::StripHasRows() {

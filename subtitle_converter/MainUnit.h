@@ -8,6 +8,7 @@
 #include "paint_box32.h"
 #include "subtitle_strip.h"
 
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class TAboutForm;
@@ -36,6 +37,8 @@ class TMainForm : public QWidget {
     TFileDialog OpenDialog2;
     TBitmap32List Bitmap32List1;
     QPushButton* Button4;
+    // What the last Import wrote, under the buttons.
+    QLabel* StatusLabel;
 
     TSubsSize SubsSize;
     // The strip on show; names a file only once it has been read.
@@ -55,6 +58,10 @@ class TMainForm : public QWidget {
 
     // Reads the strip file into the paint box. Nothing changes if it fails.
     void OpenSubs(const QString& FileName);
+    // Shows the strip `zoom` times its size (1 to 3), by nearest neighbour,
+    // the row and column at the area's top left kept there.
+    void SetZoom(int zoom);
+    int Zoom() const { return SubsPaintBox->Scale(); }
     // Writes the picture file `FileName` over the whole rows of the strip
     // file SubsFileName after a size check, a check that the file may be
     // written and a confirmation, then reads the strip back. Bytes after the
@@ -62,6 +69,12 @@ class TMainForm : public QWidget {
     void WriteSubs(const QString& FileName);
 
   private:
+    // Ctrl++, Ctrl+- and Ctrl+0.
+    void SetUpZoomKeys();
+    // The title names the strip on show.
+    void ShowStripInTitle();
+    // The status line says `text`, broken where a path may break.
+    void ShowStatus(const QString& text);
     // Says so when the strip on show has no rows, as there is nothing to
     // export and no picture can match it.
     bool StripHasRows();

@@ -4,7 +4,8 @@
 
 #include "bitmap32.h"
 
-// A control that shows its back buffer 1:1 from its top-left corner.
+// A control that shows its back buffer from its top-left corner, 1:1 or
+// enlarged by a whole factor, each pixel a square of that side.
 class TPaintBox32 : public QWidget {
     Q_OBJECT
   public:
@@ -14,10 +15,14 @@ class TPaintBox32 : public QWidget {
     const TBitmap32& Buffer() const { return buffer_; }
     // Shows the back buffer at once.
     void Repaint();
+    // How many screen pixels a side each buffer pixel takes; 1 to start.
+    void SetScale(int scale);
+    int Scale() const { return scale_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     TBitmap32 buffer_;
+    int scale_ = 1;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -470,6 +471,86 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FramewickRefusedSizeTest,
                                            RefusedSize{"OneRowTooFew", 320, 47},
                                            RefusedSize{"PageSized", 256, 192}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FramewickTest, TitleNamesTheStripAndImportSaysWhatItWrote) {
+    const QByteArray bytes = stripBytes(960 * 72);
+    const QString file = strip(QStringLiteral("DEMO.RGB"), bytes);
+    open(file);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("DEMO.RGB \u2014 ") + kTitle);
+    EXPECT_EQ(form.StatusLabel->toolTip(), QString());
+
+    const QString bmp = path(QStringLiteral("edited.bmp"));
+    grave::test::patternBitmap(320, 72).SaveToFile(bmp);
+    import(bmp, true);
+    const QStringList kept = QDir(file + ".backup").entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString said = form.StatusLabel->toolTip();
+    EXPECT_EQ(said,
+              "Wrote 72 rows into DEMO.RGB; the old strip is kept as DEMO.RGB.backup/" + kept[0]);
+    EXPECT_EQ(readBytes(QDir(file + ".backup").filePath(kept[0])), bytes);
+    // Shown whole, only with places to break.
+    EXPECT_EQ(form.StatusLabel->text().remove(QChar(0x200B)), said);
+
+    // The same picture again changes nothing, and says so.
+    import(bmp, true);
+    EXPECT_EQ(form.StatusLabel->toolTip(),
+              QStringLiteral("Wrote 72 rows into DEMO.RGB; it held that picture already"));
+
+    // Another strip: its name, and no word about the last one's write.
+    open(strip(QStringLiteral("SUB02.RGB"), stripBytes(960 * 3)));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("SUB02.RGB \u2014 ") + kTitle);
+    EXPECT_EQ(form.StatusLabel->text(), QString());
+}
+
+// The action a key of the window triggers.
+QAction* actionOf(QWidget& window, const QKeySequence& key) {
+    for (QAction* action : window.actions())
+        if (action->shortcuts().contains(key)) return action;
+    return nullptr;
+}
+
+TEST_F(FramewickTest, ZoomKeysEnlargeByNearestNeighbourAndKeepTheScrollPlace) {
+    open(strip(QStringLiteral("LONG.RGB"), stripBytes(960 * 1000)));
+    QAction* in = actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    QAction* out = actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    QAction* reset = actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_0));
+    ASSERT_TRUE(in && out && reset);
+    EXPECT_EQ(actionOf(form, QKeySequence(Qt::CTRL | Qt::Key_Equal)), in);
+    QScrollBar& down = bar();
+    down.setValue(300);
+
+    in->trigger();
+    EXPECT_EQ(form.Zoom(), 2);
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(640, 2000));
+    EXPECT_EQ(down.value(), 600);
+    const QImage shot = form.SubsPaintBox->grab(QRect(0, 600, 640, 40)).toImage();
+    const TBitmap32& buffer = form.SubsPaintBox->Buffer();
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{7, 3}, std::pair{319, 19}})
+        for (int dx = 0; dx < 2; ++dx)
+            for (int dy = 0; dy < 2; ++dy)
+                EXPECT_EQ(shot.pixel(2 * x + dx, 2 * y + dy) | 0xFF000000u,
+                          buffer.Pixel(x, 300 + y) | 0xFF000000u)
+                    << x << "," << y;
+
+    in->trigger();
+    in->trigger();  // 3x is the largest
+    EXPECT_EQ(form.Zoom(), 3);
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(960, 3000));
+    EXPECT_EQ(down.value(), 900);
+    out->trigger();
+    EXPECT_EQ(form.Zoom(), 2);
+    reset->trigger();
+    EXPECT_EQ(form.Zoom(), 1);
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(320, 1000));
+    EXPECT_EQ(down.value(), 300);
+    out->trigger();
+    EXPECT_EQ(form.Zoom(), 1);
+
+    // Another strip opens at the zoom on show.
+    in->trigger();
+    open(strip(QStringLiteral("SHORT.RGB"), stripBytes(960 * 10)));
+    EXPECT_EQ(form.SubsPaintBox->size(), QSize(640, 20));
+}
 
 TEST_F(FramewickTest, NoToTheQuestionWritesNothing) {
     const QByteArray bytes = stripBytes(960 * 48 + 7);
