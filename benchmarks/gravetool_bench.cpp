@@ -1,6 +1,6 @@
 // gravetool as users run it, whole process: the check of a full text file
 // beside the render of the same pages, the fit of the demo texts beside
-// their check, and PNG output beside BMP output and
+// their check, find beside grep, and PNG output beside BMP output and
 // beside ImageMagick's convert on the same page (skipped without it).
 #include <benchmark/benchmark.h>
 
@@ -180,6 +180,22 @@ void BM_ProcessCheckRepeatedNamesSpelling(benchmark::State& state) {
             {"check", "--font", kDemoFont, "--texts", repeatedNamesTexts(), "--spell", "en_US"});
 }
 
+// A plain search of the full text file (92 pages of 12 lines, every line a
+// match), beside grep -n of the same pattern on the same file.
+void BM_ProcessFind(benchmark::State& state) {
+    const Fixture& f = fixture();
+    runEach(state, kTool, {"find", "--texts", f.texts, "brown fox"});
+}
+
+void BM_ProcessGrepBaseline(benchmark::State& state) {
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    if (grep.isEmpty()) {
+        state.SkipWithError("grep is not installed");
+        return;
+    }
+    runEach(state, grep, {"-n", "brown fox", fixture().texts});
+}
+
 // The whole process for the least a command does, beside ImageMagick's.
 void BM_ProcessVersion(benchmark::State& state) {
     runEach(state, kTool, {"--version"});
@@ -274,6 +290,8 @@ BENCHMARK(BM_ProcessCheckDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ProcessCheckDemoTextsSpelling)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckRepeatedNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessCheckRepeatedNamesSpelling)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessFind)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessGrepBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessImageMagickVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessFitDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
