@@ -99,6 +99,7 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int checkCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int reportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int mergeTextsCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discListCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discInsertCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
