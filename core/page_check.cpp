@@ -5,6 +5,7 @@
 
 #include "bitmap_font.h"
 #include "page_renderer.h"
+#include "page_text_merge.h"
 #include "page_text_store.h"
 
 namespace grave {
@@ -195,6 +196,18 @@ std::vector<Finding> checkPageLines(int page, const std::vector<ScannedLine>& li
     for (const ScannedLine& line : lines) {
         ++number;
         if (!line.utf8) continue;
+        if (isConflictLine(line.text)) {
+            // Half of a merge's two versions: what it shows or loses is
+            // beside the point until one version is kept.
+            Finding f{line.fileLine, page,
+                      QStringLiteral("conflict line \"%1\" left by a merge: keep the version "
+                                     "wanted and remove the conflict lines")
+                          .arg(line.text),
+                      FindingKind::ConflictLine};
+            f.pageLine = number;
+            findings.push_back(std::move(f));
+            continue;
+        }
         if (number > kShownLineCount) {
             // A line of nothing but alignment marks and spaces loses nothing.
             const qsizetype start = placeLine(line.text, font).textStart;

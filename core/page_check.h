@@ -23,6 +23,7 @@ enum class FindingKind {
     LinePastLast,    // a line after the 12th
     PaletteMiss,     // rendered colours the page's palette lacks
     UnknownWord,     // a word the spelling dictionary does not know; no loss
+    ConflictLine,    // a conflict line a merge left: the page is not resolved yet
 };
 
 // What a page text will lose before it reaches the game: characters the
@@ -80,7 +81,8 @@ LineCut cutOfLine(const QString& text, const BitmapFont& font);
 // Findings for the lines of `page`: characters without a glyph, lines whose
 // drawn pixels reach past the text area after their alignment (a
 // right-aligned line losing only its last column apart, as LastColumnLost),
-// and lines after the 12th that hold anything to show.
+// lines after the 12th that hold anything to show, and conflict lines a
+// merge left (only that, for such a line).
 std::vector<Finding> checkPageLines(int page, const std::vector<ScannedLine>& lines,
                                     const BitmapFont& font);
 

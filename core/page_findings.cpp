@@ -23,6 +23,7 @@ bool inPalette(TColor32 colour, const PagePalette& palette) {
 TextMarkKind markKind(FindingKind kind) {
     return kind == FindingKind::MissingGlyph   ? TextMarkKind::MissingGlyph
            : kind == FindingKind::LinePastLast ? TextMarkKind::PastLast
+           : kind == FindingKind::ConflictLine ? TextMarkKind::Conflict
                                                : TextMarkKind::Hidden;
 }
 
@@ -210,7 +211,7 @@ std::vector<TextMark> textMarks(const std::vector<Finding>& findings, const QStr
             continue;
         const QString& text = lines[index];
         const TextMarkKind kind = markKind(f.kind);
-        if (kind == TextMarkKind::PastLast || f.column < 0) {
+        if (kind == TextMarkKind::PastLast || kind == TextMarkKind::Conflict || f.column < 0) {
             marks.push_back({index, 0, int(text.size()), kind});
             continue;
         }

@@ -83,6 +83,7 @@ enum class TextMarkKind {
     MissingGlyph,  // a character without a glyph
     Hidden,        // part of a line the text area cuts
     PastLast,      // a line after the 12th
+    Conflict,      // a conflict line a merge left
 };
 struct TextMark {
     int line = 0;
@@ -94,7 +95,8 @@ struct TextMark {
 };
 // The marks for `findings` on `lines`: every occurrence of a missing
 // character on its line (the finding names its first), the part of a cut
-// line that does not show, and the whole of a line after the 12th.
+// line that does not show, and the whole of a line after the 12th or of a
+// conflict line.
 std::vector<TextMark> textMarks(const std::vector<Finding>& findings, const QStringList& lines);
 
 // The question before ">" writes the rendered page: the plain question, and

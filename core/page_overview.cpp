@@ -91,6 +91,8 @@ QString findingKindText(FindingKind kind) {
             return QStringLiteral("pages whose palette lacks colours of their text");
         case FindingKind::UnknownWord:
             return QStringLiteral("unknown words");
+        case FindingKind::ConflictLine:
+            return QStringLiteral("conflict lines left by a merge");
     }
     return {};
 }

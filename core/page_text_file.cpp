@@ -15,6 +15,7 @@
 #include "file_lock.h"
 #include "native_path.h"
 #include "page_check.h"
+#include "page_text_merge.h"
 #include "page_text_scan.h"
 
 namespace grave {
@@ -22,17 +23,6 @@ namespace {
 
 QString stamp(const QDateTime& now) {
     return now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
-// "page 3", "pages 3 and 7", "pages 3, 7 and 12", counted from 1 as the
-// window counts them.
-QString pageList(const std::vector<int>& pages) {
-    QStringList numbers;
-    for (int page : pages) numbers << QString::number(page + 1);
-    if (numbers.size() == 1) return QStringLiteral("page ") + numbers.front();
-    const QString last = numbers.takeLast();
-    return QStringLiteral("pages ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-           last;
 }
 
 // "<folder>/<base>.<what>-<stamp>" and ".<suffix>" for a copy beside `path`.
@@ -82,6 +72,15 @@ void pruneBackups(const QString& folder, int kept) {
 }
 
 }  // namespace
+
+QString pageList(const std::vector<int>& pages) {
+    QStringList numbers;
+    for (int page : pages) numbers << QString::number(page + 1);
+    if (numbers.size() == 1) return QStringLiteral("page ") + numbers.front();
+    const QString last = numbers.takeLast();
+    return QStringLiteral("pages ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           last;
+}
 
 QString sentenceOf(const QString& text) {
     if (!text.isEmpty() && text.back() <= QLatin1Char('.')) return text;
@@ -133,7 +132,7 @@ TextsOutcome PageTextFile::Open(const QString& fileName, bool write, const QDate
         bytes_ = readWholeFile(fileName);
         texts_ = decodeTextFile(bytes_, fileName);
         base_ = saved_ = texts_;
-        return {Result::Loaded, {}, {}};
+        return {Result::Loaded, conflictLinesMessage(fileName, pagesWithConflictLines(texts_)), {}};
     } catch (const Error& e) {
         TextsOutcome outcome{Result::Unreadable, sentenceOf(e.message()), {}};
         if (!write) {

@@ -21,7 +21,8 @@ struct TextsOutcome {
     };
     Result result = Result::Absent;
     // Unreadable: the reason, and where the file was copied to or why it
-    // could not be copied.
+    // could not be copied. Loaded: the pages holding conflict lines a merge
+    // left, when any (conflictLinesMessage); else empty.
     QString message;
     // Unreadable: the copy's path; empty when no copy was made.
     QString keptAs;
@@ -219,6 +220,10 @@ QString keepTextBackup(const QString& folder, const QByteArray& bytes, const QDa
 // (~/.local/share/Gravemoor/). Returns the copy's path; throws grave::Error
 // with both reasons when neither can be written.
 QString keepUnsavedTexts(const QString& textFile, const QByteArray& bytes, const QDateTime& now);
+
+// "page 3", "pages 3 and 7", "pages 3, 7 and 12": pages 0 to 91 counted
+// from 1, as the window counts them.
+QString pageList(const std::vector<int>& pages);
 
 // `text` as a sentence of a longer message: a full stop unless it ends in
 // one or in a character that sorts below it ("!", "?" does get one).

@@ -76,6 +76,8 @@ void TMainForm::loadPageTexts() {
         case grave::TextsOutcome::Result::Loaded:
             showMemoLines(Document.PageText(Document.CurrentPage()));
             MakeFileImage(Memo1->lines());
+            // Conflict lines a merge left: the pages to resolve.
+            if (!texts.message.isEmpty()) grave::ui::showMessage(this, texts.message);
             return;
         case grave::TextsOutcome::Result::Unreadable:
             grave::ui::showError(this, texts.message);

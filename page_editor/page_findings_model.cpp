@@ -17,6 +17,8 @@ QColor kindColour(grave::FindingKind kind) {
             return QColor(0x90, 0x90, 0x90);
         case grave::FindingKind::UnknownWord:
             return QColor(0x20, 0x60, 0xD0);
+        case grave::FindingKind::ConflictLine:
+            return QColor(0xC0, 0x00, 0x60);
         case grave::FindingKind::PaletteMiss:
         case grave::FindingKind::FileFault:
             break;

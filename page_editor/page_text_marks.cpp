@@ -115,6 +115,8 @@ void PageTextMarks::markLosses(const QString& text) {
         QTextCharFormat format;
         if (mark.kind == grave::TextMarkKind::PastLast)
             format.setForeground(QColor(0x90, 0x90, 0x90));
+        else if (mark.kind == grave::TextMarkKind::Conflict)
+            format.setBackground(QColor(0xFF, 0xC0, 0xD8));
         else
             format.setBackground(QColor(0xFF, 0xD8, 0xA8));
         setFormat(mark.start, mark.length, format);

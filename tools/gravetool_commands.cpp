@@ -261,6 +261,30 @@ std::vector<CommandSpec> makeCommandTable() {
          0,
          reportCommand});
     table.push_back(
+        {text("merge-texts"),
+         {text("BASE OURS THEIRS [-o OUT]")},
+         text("Merge two versions of a page text file by page, as git's merge\n"
+              "driver: conflicts stay inside their page. Writes OURS (or OUT).\n"),
+         text("Merge THEIRS into OURS, both changed from BASE, page by page: a page\n"
+              "changed on one side only takes that side's text; one changed on both sides\n"
+              "to the same text keeps it; one changed on both sides differently keeps OURS's\n"
+              "text between conflict lines, inside that page only:\n"
+              "  <<<<<<< ours, OURS's lines, =======, THEIRS's lines, >>>>>>> theirs\n"
+              "Everything else of OURS stays as it was: its byte-order mark, its line breaks\n"
+              "and its headers. A page OURS has no header for gets one. The result is\n"
+              "written, safely, to OURS, as git's merge drivers do, or to OUT with -o. For\n"
+              "git, in .gitattributes:  text.txt merge=gravemoor-texts  and once:\n"
+              "  git config merge.gravemoor-texts.driver \"gravetool merge-texts %O %A %B\"\n"
+              "Exit code 0 when every page merged, 1 when conflict lines were written\n"
+              "('gravetool check' lists them until they are resolved), 2 when nothing was\n"
+              "merged: a file that is no page text file (git's own merge is left to do),\n"
+              "cannot be read or written, or a wrong command line.\n"),
+         {QCommandLineOption(QStringList{text("o"), text("output")},
+                             text("Write the merge to OUT, not to OURS."), text("OUT"))},
+         3,
+         3,
+         mergeTextsCommand});
+    table.push_back(
         {text("disc list"),
          {text("IMAGE")},
          text("List the files of the game's CD image (a .cue sheet, raw 2352-byte\n"

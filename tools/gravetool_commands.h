@@ -100,6 +100,7 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int findCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int reportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int mergeTextsCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discListCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discExtractCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int discInsertCommand(const CommandLine& line, QTextStream& out, QTextStream& err);

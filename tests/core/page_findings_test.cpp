@@ -159,6 +159,34 @@ TEST(TextMarks, MarkEveryMissingCharacterTheCutPartAndLinesPastTheLast) {
                   {{0, 1, 2, TextMarkKind::MissingGlyph}, {0, 4, 2, TextMarkKind::MissingGlyph}}));
 }
 
+// A conflict line a merge left is a finding of its own, marked whole, and
+// nothing else is said about it (the font has no '<', '=' or '>').
+TEST(BoxFindings, ConflictLineIsOneFindingMarkedWhole) {
+    const QStringList lines = {QStringLiteral("AB"), QStringLiteral("<<<<<<< ours"),
+                               QStringLiteral("Aq"), QStringLiteral("======="),
+                               QStringLiteral("AB"), QStringLiteral(">>>>>>> theirs")};
+    TBitmap32 page(grave::kPageWidth, grave::kPageHeight);
+    page.Clear(clBlack32);
+    grave::renderPageText(lines, font(), page);
+    const grave::PageFindings found = grave::boxFindings(3, lines, font(), page, greys());
+    std::vector<std::pair<int, FindingKind>> byLine;
+    for (const Finding& f : found.lossesByLine)
+        if (f.line > 0) byLine.emplace_back(f.line, f.kind);
+    EXPECT_EQ(byLine, (std::vector<std::pair<int, FindingKind>>{{2, FindingKind::ConflictLine},
+                                                                {3, FindingKind::MissingGlyph},
+                                                                {4, FindingKind::ConflictLine},
+                                                                {6, FindingKind::ConflictLine}}));
+    EXPECT_EQ(grave::findingRowText(found.lossesByLine[0]),
+              QStringLiteral("Line 2: conflict line \"<<<<<<< ours\" left by a merge: keep the "
+                             "version wanted and remove the conflict lines"));
+    std::vector<TextMark> conflictMarks;
+    for (const TextMark& mark : grave::textMarks(found.lossesByLine, lines))
+        if (mark.kind == TextMarkKind::Conflict) conflictMarks.push_back(mark);
+    EXPECT_EQ(conflictMarks, (std::vector<TextMark>{{1, 0, 12, TextMarkKind::Conflict},
+                                                    {3, 0, 7, TextMarkKind::Conflict},
+                                                    {5, 0, 14, TextMarkKind::Conflict}}));
+}
+
 TEST(SameFindings, ComparesEveryField) {
     const Finding a{3, 1, QStringLiteral("m"), FindingKind::LineCut, 2, 4};
     Finding b = a;

@@ -14,6 +14,7 @@
 
 #include "error.h"
 #include "file_io.h"
+#include "page_text_merge.h"
 #include "test_support.h"
 #include "text_file_sync.h"
 #include "texts_loaded_notice.h"
@@ -66,6 +67,29 @@ TEST_F(PageTextFileTest, StoredLinesNeverBeginWithAHeaderMark) {
     EXPECT_EQ(reread.Open(saved, false).result, TextsOutcome::Result::Loaded);
     EXPECT_EQ(reread.Texts(), file.Texts());
     EXPECT_EQ(withoutHeaderMarks(QStringLiteral("#a#\n#")), QStringLiteral("a\n"));
+}
+
+// A file a merge left conflict lines in loads as it is, and the load says
+// on which pages, whether the file is written or only read; a file without
+// any says nothing.
+TEST_F(PageTextFileTest, ConflictLinesAreLoadedAsTheyAreAndTheirPagesNamed) {
+    PageTexts texts;
+    texts[1] = lines("<<<<<<< ours|A|=======|B|>>>>>>> theirs");
+    texts[10] = lines("x|<<<<<<< HEAD");
+    writeBytes(path, encodeTextFile(texts));
+    for (const bool write : {true, false}) {
+        const TextsOutcome outcome = file.Open(path, write, when);
+        EXPECT_EQ(outcome.result, TextsOutcome::Result::Loaded);
+        EXPECT_EQ(outcome.message, conflictLinesMessage(path, {1, 10}));
+        EXPECT_TRUE(outcome.message.startsWith(
+            QStringLiteral("text.txt holds conflict lines left by a merge on pages 2 and 11.")))
+            << outcome.message.toStdString();
+        EXPECT_EQ(file.Texts(), texts);
+    }
+    texts[1] = lines("A");
+    texts[10] = lines("x|<<<<<<<x");
+    writeBytes(path, encodeTextFile(texts));
+    EXPECT_EQ(file.Open(path, true, when).message, QString());
 }
 
 // A "#" inside a line of the file is kept as read; a store drops the marks

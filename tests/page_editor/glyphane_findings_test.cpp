@@ -386,3 +386,57 @@ TEST_F(GlyphaneFindingsTest, HeldArrowOnAReadOnlyTextFileGivesOneBoxAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace glyphane_test;
+
+// A text.txt a merge left with conflict lines: the opening says which pages,
+// and the lines are in the box as the file has them, each a finding marked
+// whole, until the translator keeps one version.
+TEST_F(GlyphaneFindingsTest, ConflictLinesOfAMergeAreSaidAtStartAndMarkedAsFindings) {
+    PageTexts texts;
+    texts[0] = QStringList{"<<<<<<< ours", "AB", "=======", "BA", ">>>>>>> theirs"};
+    texts[3] = QStringList{"A", "<<<<<<< HEAD"};
+    texts[4] = QStringList{"A ======= B"};
+    writeBytes(textTxt(), encodeTextFile(texts));
+    start();
+    ASSERT_FALSE(form->Terminated);
+    EXPECT_EQ(plain(), QStringList{QStringLiteral(
+                           "text.txt holds conflict lines left by a merge on pages 1 and 4. They "
+                           "show in the text box as they are and in the list of findings: on "
+                           "each of those pages keep the version wanted and remove the conflict "
+                           "lines (<<<<<<<, =======, >>>>>>>).")});
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(form->Memo1->lines(), texts[0]);
+    const QString conflict = QStringLiteral(
+        "Line %1: conflict line \"%2\" left by a merge: keep the version wanted and remove the "
+        "conflict lines");
+    EXPECT_EQ(rows(),
+              QStringList({conflict.arg(1).arg("<<<<<<< ours"), conflict.arg(3).arg("======="),
+                           conflict.arg(5).arg(">>>>>>> theirs")}));
+    for (int block : {0, 2, 4}) {
+        const QList<QTextLayout::FormatRange> formats =
+            form->Memo1->document()->findBlockByNumber(block).layout()->formats();
+        ASSERT_EQ(formats.size(), 1) << block;
+        EXPECT_EQ(formats[0].start, 0);
+        EXPECT_EQ(formats[0].length, texts[0][block].size());
+        EXPECT_TRUE(formats[0].format.hasProperty(QTextFormat::BackgroundBrush));
+    }
+    EXPECT_TRUE(form->Memo1->document()->findBlockByNumber(1).layout()->formats().isEmpty());
+
+    // Keeping one version resolves the page.
+    for (int line : {4, 3, 2, 0}) {
+        QTextCursor cursor(form->Memo1->document()->findBlockByNumber(line));
+        cursor.select(QTextCursor::BlockUnderCursor);
+        cursor.removeSelectedText();
+        if (line == 0) cursor.deleteChar();
+    }
+    EXPECT_EQ(form->Memo1->lines(), QStringList{"AB"});
+    EXPECT_EQ(rows(), QStringList{noLossesText()});
+    // The next page still holds its own.
+    goTo(3);
+    EXPECT_EQ(rows(), QStringList{conflict.arg(2).arg("<<<<<<< HEAD")});
+}
+
+}  // namespace

@@ -55,6 +55,9 @@ TEST_P(CheckTableTest, ListsEachFindingAtItsLine) {
 }
 
 const QString kTooMany = QStringLiteral("line 13 of the page does not show: a page shows 12");
+const QString kConflict = QStringLiteral(
+    "conflict line \"%1\" left by a merge: keep the version wanted and remove the conflict "
+    "lines");
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckTableTest,
@@ -125,6 +128,25 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   {QStringLiteral("T:4: page 2 (#1): no glyph for '\u00C1' (U+00C1)"),
                    "1 finding on 1 page"}},
+        // A half-resolved merge fails: each conflict line is a finding, and
+        // only that, wherever on the page it stands.
+        CheckCase{"conflict_lines_of_a_merge",
+                  "#0\nA\n#1\n<<<<<<< ours\nA\n=======\nB\n>>>>>>> theirs\n#2\n" +
+                      QByteArray("A\n").repeated(12) +
+                      "<<<<<<< HEAD\nB\n||||||| base\n======= \nqA\n>>>>>>>\n========\n",
+                  {},
+                  1,
+                  {"T:4: page 2 (#1): " + kConflict.arg("<<<<<<< ours"),
+                   "T:6: page 2 (#1): " + kConflict.arg("======="),
+                   "T:8: page 2 (#1): " + kConflict.arg(">>>>>>> theirs"),
+                   "T:22: page 3 (#2): " + kConflict.arg("<<<<<<< HEAD"),
+                   "T:23: page 3 (#2): line 14 of the page does not show: a page shows 12",
+                   "T:24: page 3 (#2): " + kConflict.arg("||||||| base"),
+                   "T:25: page 3 (#2): " + kConflict.arg("======= "),
+                   "T:26: page 3 (#2): line 17 of the page does not show: a page shows 12",
+                   "T:27: page 3 (#2): " + kConflict.arg(">>>>>>>"),
+                   "T:28: page 3 (#2): line 19 of the page does not show: a page shows 12",
+                   "10 findings on 2 pages"}},
         CheckCase{"pages_option_picks_pages",
                   "#0\nq\n#1\nq\n#2\nq\n",
                   {"--pages", "1-2"},

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Usage: gravetool strip import [--dry-run]"},
         HelpCase{"render", {"render", "--help"}, "Usage: gravetool render --font FONTDIR"},
         HelpCase{"report", {"report", "--help"}, "Usage: gravetool report --font FONTDIR"},
-        HelpCase{"check", {"check", "--help"}, "Usage: gravetool check --font FONTDIR"}),
+        HelpCase{"check", {"check", "--help"}, "Usage: gravetool check --font FONTDIR"},
+        HelpCase{"merge_texts",
+                 {"merge-texts", "--help"},
+                 "Usage: gravetool merge-texts BASE OURS THEIRS [-o OUT]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTest, VersionAndOptionsInHelp) {
@@ -138,8 +141,8 @@ TEST(CommandTableTest, OverviewAndEveryHelpComeFromTheTable) {
     for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) names << spec.name;
     EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "page export",
                                   "page import", "check", "fit", "find", "render", "report",
-                                  "disc list", "disc extract", "disc insert", "disc patch",
-                                  "font missing", "font add"}));
+                                  "merge-texts", "disc list", "disc extract", "disc insert",
+                                  "disc patch", "font missing", "font add"}));
 
     const RunResult overview = runTool({"--help"});
     EXPECT_EQ(overview.out, grave::tool::overviewText());
