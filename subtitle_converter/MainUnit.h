@@ -11,6 +11,7 @@
 class QPushButton;
 class QScrollArea;
 class TAboutForm;
+class TSubtitlesPanel;
 
 // Window caption, application title and the About dialog's title.
 inline constexpr char FramewickTitle[] = "Gravemoor MDEC Subtitle Converter";
@@ -36,6 +37,9 @@ class TMainForm : public QWidget {
     TFileDialog OpenDialog2;
     TBitmap32List Bitmap32List1;
     QPushButton* Button4;
+    // "Subtitles": the panel that draws typed lines into the strip.
+    QPushButton* Button5;
+    TSubtitlesPanel* Subtitles = nullptr;
 
     TSubsSize SubsSize;
     // The strip on show; names a file only once it has been read.
@@ -48,6 +52,7 @@ class TMainForm : public QWidget {
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void Button5Click();
 
     // Shows the strip file `FileName` and makes it the one Import writes,
     // as a completed Open does.
