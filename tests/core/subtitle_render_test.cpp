@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "error.h"
 #include "outline_text.h"
+#include "subtitle_text_file.h"
 #include "test_fonts.h"
+#include "test_support.h"
 
 namespace {
 
@@ -79,6 +84,47 @@ TEST(SubtitleRender, LinesAreCleanUtf8) {
         EXPECT_EQ(grave::subtitleLines(c.bytes, QStringLiteral("S.txt")), c.lines)
             << c.bytes.constData();
     EXPECT_THROW(grave::subtitleLines("bad \xff byte", QStringLiteral("S.txt")), grave::Error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SubtitleTextFile, MergesLineByLineTypedLinesWinning) {
+    using grave::mergeSubtitleLines;
+    const QStringList base{"a", "b", "c"};
+    EXPECT_EQ(mergeSubtitleLines(base, {"A", "b", "c"}, {"a", "b", "C"}),
+              (QStringList{"A", "b", "C"}));
+    EXPECT_EQ(mergeSubtitleLines(base, {"A", "b", "c"}, {"X", "b", "c"}),
+              (QStringList{"A", "b", "c"}));
+    EXPECT_EQ(mergeSubtitleLines(base, base, {"a", "b", "c", "d"}),
+              (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(mergeSubtitleLines(base, {"a", "b", "c", "d"}, base),
+              (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(mergeSubtitleLines(base, base, {"a", "b"}), (QStringList{"a", "b"}));
+}
+
+TEST(SubtitleTextFile, SavesOnlyWhatChangedAndTakesOtherWritersLinesIn) {
+    QTemporaryDir dir;
+    const QString strip = dir.filePath(QStringLiteral("DEMO.RGB"));
+    grave::SubtitleTextFile texts;
+    texts.Open(grave::SubtitleTextFile::fileNameFor(strip));
+    EXPECT_EQ(texts.FileName(), strip + QStringLiteral(".txt"));
+    EXPECT_TRUE(texts.Lines().isEmpty());
+    texts.Save();  // nothing typed: no file
+    EXPECT_FALSE(QFile::exists(texts.FileName()));
+
+    texts.Store({"one", "two"});
+    EXPECT_TRUE(texts.Unsaved());
+    texts.Save();
+    EXPECT_FALSE(texts.Unsaved());
+    EXPECT_EQ(grave::test::readBytes(texts.FileName()), QByteArray("one\ntwo\n"));
+
+    grave::test::writeBytes(texts.FileName(), "one\nTWO\n");
+    texts.Store({"ONE", "two"});
+    texts.Save();
+    EXPECT_EQ(texts.Lines(), (QStringList{"ONE", "TWO"}));
+    EXPECT_EQ(grave::test::readBytes(texts.FileName()), QByteArray("ONE\nTWO\n"));
 }
 
 }  // namespace
