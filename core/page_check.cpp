@@ -11,13 +11,6 @@
 namespace grave {
 namespace {
 
-// "'Ж' (U+0416)"; a control character by its code alone.
-QString characterName(char32_t c) {
-    const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-    if (c < 0x20 || c == 0x7F) return code;
-    return QStringLiteral("'%1' (%2)").arg(QString::fromUcs4(&c, 1), code);
-}
-
 bool hasInk(TColor32 pixel) {
     return (pixel & 0xFFFFFF) != 0;
 }
@@ -98,6 +91,12 @@ Finding cutFinding(const ScannedLine& line, int page, const LineCut& cut) {
 }
 
 }  // namespace
+
+QString characterName(char32_t c) {
+    const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    if (c < 0x20 || c == 0x7F) return code;
+    return QStringLiteral("'%1' (%2)").arg(QString::fromUcs4(&c, 1), code);
+}
 
 Finding faultFinding(const TextFileFault& fault) {
     switch (fault.kind) {

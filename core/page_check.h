@@ -56,6 +56,10 @@ struct Finding {
 // number of its header in the text file (and its index in the archive).
 QString pageName(int page);
 
+// "'Ж' (U+0416)", as findings name a character; a control character by its
+// code alone.
+QString characterName(char32_t c);
+
 // The check's finding for a fault of the text file.
 Finding faultFinding(const TextFileFault& fault);
 

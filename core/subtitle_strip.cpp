@@ -85,13 +85,20 @@ QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture) {
 }
 
 QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName) {
+    return rewriteSubsFile(fileName, [&picture](const QByteArray&) { return picture; });
+}
+
+QString rewriteSubsFile(const QString& fileName,
+                        const std::function<std::optional<TBitmap32>(const QByteArray&)>& make) {
     // Held from the read to the write, as every writer of a shared file does,
     // so that another writer's rows are not replaced by what was read before.
     FileWriteLock lock(fileName);
     if (const QString holder = lock.Take(kWriteLockWait); !holder.isEmpty())
         throw Error(holder + QStringLiteral("; nothing was written"));
     const QByteArray strip = readSubsFile(fileName);
-    const QByteArray bytes = replaceSubsRows(strip, picture);
+    const std::optional<TBitmap32> picture = make(strip);
+    if (!picture) return {};
+    const QByteArray bytes = replaceSubsRows(strip, *picture);
     QString kept;
     if (bytes != strip) {
         // Nothing is kept for a write that cannot happen.

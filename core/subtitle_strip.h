@@ -3,10 +3,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <optional>
 
+#include "bitmap32.h"
 #include "color32.h"
-
-class TBitmap32;
 
 // Size of a subtitle strip. PixelCount is the index of the last pixel, not
 // the number of pixels: -1 for a strip of no rows.
@@ -60,6 +61,10 @@ QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture);
 // nothing keeps nothing).
 // Returns where the bytes it replaced are kept; empty when it changed none.
 QString rewriteSubsFile(const TBitmap32& picture, const QString& fileName);
+// The same, with the picture made from the strip's bytes as read under the
+// lock; `make` returning none writes nothing and keeps nothing.
+QString rewriteSubsFile(const QString& fileName,
+                        const std::function<std::optional<TBitmap32>(const QByteArray&)>& make);
 
 // What Import says after rewriteSubsFile wrote `rows` rows into the strip
 // `fileName`: "Wrote 72 rows into DEMO.RGB; the old strip is kept as

@@ -12,6 +12,7 @@
 #include "dialogs.h"
 #include "file_io.h"
 #include "form_style.h"
+#include "subtitles_panel.h"
 
 using grave::ui::FileDialogKind;
 
@@ -73,20 +74,24 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     Button3->setEnabled(false);
     Bitmap32List1.Add(splashPicture());
     Button4 = makeButton(this, "?", {384, 559, 25, 25});
+    Button5 = makeButton(this, "Subtitles", {334, 101, 75, 25});
+    Button5->setEnabled(false);
     StatusLabel = new QLabel(this);
-    StatusLabel->setGeometry(334, 101, 75, 450);
+    StatusLabel->setGeometry(334, 132, 75, 419);
     StatusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     StatusLabel->setWordWrap(true);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Button3);
-    setTabOrder(Button3, Button4);
+    setTabOrder(Button3, Button5);
+    setTabOrder(Button5, Button4);
 
     using grave::ui::connectClick;
     connectClick(Button1, this, &TMainForm::Button1Click);
     connectClick(Button2, this, &TMainForm::Button2Click);
     connectClick(Button3, this, &TMainForm::Button3Click);
     connectClick(Button4, this, &TMainForm::Button4Click);
+    connectClick(Button5, this, &TMainForm::Button5Click);
 
     SetUpZoomKeys();
     grave::ui::centreOnScreen(*this);
@@ -113,6 +118,8 @@ void TMainForm::OpenStrip(const QString& FileName) {
     ShowStatus(QString());
     Button2->setEnabled(true);
     Button3->setEnabled(true);
+    Button5->setEnabled(true);
+    if (Subtitles && Subtitles->isVisible()) Subtitles->SetStrip(FileName);
     SubsScrollBox->verticalScrollBar()->setValue(0);
     StripHasRows();
 }
@@ -136,6 +143,17 @@ void TMainForm::Button3Click() {
 
 void TMainForm::Button4Click() {
     if (AboutForm) grave::ui::dialogSeam().showModal(*AboutForm);
+}
+
+void TMainForm::Button5Click() {
+    if (!StripHasRows()) return;
+    if (!Subtitles) {
+        Subtitles = new TSubtitlesPanel(SubsPaintBox, this);
+        Subtitles->move(frameGeometry().topRight() + QPoint(8, 0));
+    }
+    Subtitles->SetStrip(SubsFileName);
+    Subtitles->show();
+    Subtitles->raise();
 }
 
 void TMainForm::OpenSubs(const QString& FileName) {

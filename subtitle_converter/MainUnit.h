@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class TAboutForm;
+class TSubtitlesPanel;
 
 // Window caption, application title and the About dialog's title.
 inline constexpr char FramewickTitle[] = "Gravemoor MDEC Subtitle Converter";
@@ -37,6 +38,9 @@ class TMainForm : public QWidget {
     TFileDialog OpenDialog2;
     TBitmap32List Bitmap32List1;
     QPushButton* Button4;
+    // "Subtitles": the panel that draws typed lines into the strip.
+    QPushButton* Button5;
+    TSubtitlesPanel* Subtitles = nullptr;
     // What the last Import wrote, under the buttons.
     QLabel* StatusLabel;
 
@@ -51,6 +55,7 @@ class TMainForm : public QWidget {
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void Button5Click();
 
     // Shows the strip file `FileName` and makes it the one Import writes,
     // as a completed Open does.

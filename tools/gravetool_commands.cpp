@@ -82,6 +82,41 @@ std::vector<CommandSpec> makeCommandTable() {
          2,
          stripImportCommand});
     table.push_back(
+        {text("strip render"),
+         {text("--texts SUBS.txt --font FONT --size PX [--bands N] [--colour RRGGBB] "
+               "[--outline PX] [--outline-colour RRGGBB] [--background RRGGBB] [--strict] "
+               "STRIP.RGB")},
+         text("Draw the lines of SUBS.txt into the strip, one line per band, in an\n"
+              "outline font, centred; findings as check words them.\n"),
+         text("Draw line k of SUBS.txt (UTF-8) into band k of the strip: the strip's rows\n"
+              "are cut into N bands of equal height (--bands, default one per line). FONT\n"
+              "is a .ttf/.otf file or a font family name (fontconfig), drawn PX pixels\n"
+              "high, anti-aliased, in --colour (default FFFFFF) over --background (default\n"
+              "the strip's most common colour), with an outline of --outline pixels\n"
+              "(default 1) outside the letters in --outline-colour (default the\n"
+              "background); each line is centred across the strip and in its band, and an\n"
+              "empty line leaves its band all background. Findings (a character the font\n"
+              "lacks, a line wider than 320 pixels or taller than its band, more lines than\n"
+              "bands) are printed with their line of SUBS.txt; the strip is written as\n"
+              "drawn, or with --strict not at all (exit 1). Rows that do not split into\n"
+              "the bands write nothing. The strip is rewritten whole, safely, its size and\n"
+              "the bytes after its last row kept, and what it held is kept in its backup\n"
+              "folder.\n"),
+         {valueOption("texts", "The subtitle lines, one per band (UTF-8).", "SUBS.txt"),
+          valueOption("font", "A .ttf/.otf file or a font family name.", "FONT"),
+          valueOption("size", "The font's size in pixels.", "PX"),
+          valueOption("bands", "Bands in the strip (default: the number of lines).", "N"),
+          valueOption("colour", "The letters' colour (default FFFFFF).", "RRGGBB"),
+          valueOption("outline", "The outline's width in pixels (default 1; 0: none).", "PX"),
+          valueOption("outline-colour", "The outline's colour (default: the background).",
+                      "RRGGBB"),
+          valueOption("background", "The bands' colour (default: the strip's most common).",
+                      "RRGGBB"),
+          QCommandLineOption(text("strict"), text("Write nothing if there is any finding."))},
+         1,
+         1,
+         stripRenderCommand});
+    table.push_back(
         {text("page export"),
          {text("ARCHIVE PAGE OUT"), text("ARCHIVE --all DIR [--format tim|bmp|png]")},
          text("Write one page (PAGE: 0 to 91, as in the archive; #2 is page 3) of the page\n"

@@ -95,6 +95,7 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream& er
 int pageImportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
+int stripRenderCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int checkCommand(const CommandLine& line, QTextStream& out, QTextStream& err);
 int fitCommand(const CommandLine& line, QTextStream& out, QTextStream& err);

@@ -3,6 +3,10 @@
 #include "file_io.h"
 #include "file_lock.h"
 #include "gravetool_commands.h"
+#include "integer_text.h"
+#include "outline_text.h"
+#include "page_check.h"
+#include "subtitle_render.h"
 #include "subtitle_strip.h"
 
 namespace grave::tool {
@@ -12,6 +16,34 @@ TSubsSize requireRows(const TSubsSize& size, const QString& strip) {
     if (size.PixelCount < 0)
         throw Error(QStringLiteral("The subs file \"%1\" has no rows").arg(strip));
     return size;
+}
+
+QString requiredValue(const CommandLine& line, const char* name) {
+    const QString option = QString::fromLatin1(name);
+    if (!line.isSet(option)) line.fail(QStringLiteral("needs --%1").arg(option));
+    return line.value(option);
+}
+
+int numberOption(const CommandLine& line, const char* name, int fallback, int least) {
+    const QString option = QString::fromLatin1(name);
+    if (!line.isSet(option)) return fallback;
+    std::int32_t value = 0;
+    if (!tryStrToInt(line.value(option), value) || value < least)
+        line.fail(QStringLiteral("--%1 takes a whole number from %2, not '%3'")
+                      .arg(option)
+                      .arg(least)
+                      .arg(line.value(option)));
+    return value;
+}
+
+std::optional<TColor32> colourOption(const CommandLine& line, const char* name) {
+    const QString option = QString::fromLatin1(name);
+    if (!line.isSet(option)) return std::nullopt;
+    const std::optional<TColor32> colour = parseRgbColour(line.value(option));
+    if (!colour)
+        line.fail(QStringLiteral("--%1 takes a colour as RRGGBB (hexadecimal), not '%2'")
+                      .arg(option, line.value(option)));
+    return colour;
 }
 
 }  // namespace
@@ -51,6 +83,59 @@ int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
         << counted(qint64(size.Width) * size.Height * 3, QStringLiteral("byte"),
                    QStringLiteral("bytes"))
         << ")\n";
+    return 0;
+}
+
+int stripRenderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
+    const QString& stripFile = line.arguments()[0];
+    const QString textsPath = requiredValue(line, "texts");
+    const QString fontName = requiredValue(line, "font");
+    const int size = numberOption(line, "size", 0, 1);
+    if (!line.isSet(QStringLiteral("size"))) line.fail(QStringLiteral("needs --size"));
+    SubtitleStyle style;
+    style.bands = numberOption(line, "bands", 0, 1);
+    style.outline = numberOption(line, "outline", 1, 0);
+    if (const auto colour = colourOption(line, "colour")) style.colour = *colour;
+    style.outlineColour = colourOption(line, "outline-colour");
+    style.background = colourOption(line, "background");
+    const bool strict = line.isSet(QStringLiteral("strict"));
+
+    const QStringList lines = subtitleLines(readWholeFile(textsPath), textsPath);
+    const OutlineFont font = OutlineFont::open(fontName, size);
+    const SubtitleWrite write = renderSubtitleFile(stripFile, lines, font, style, strict);
+    const SubtitleRender& render = write.render;
+
+    for (const Finding& f : render.findings)
+        err << (f.line > 0 ? findingText(textsPath, f)
+                           : stripFile + QStringLiteral(": ") + f.message)
+            << "\n";
+    const QString summary = findingSummary(qint64(render.findings.size()), 0);
+    if (!render.fits) {
+        err << "gravetool: " << stripFile << " was not written\n";
+        err.flush();
+        return 1;
+    }
+    if (!render.findings.empty()) {
+        if (strict) {
+            err << "gravetool: " << summary << "; nothing written (--strict)\n";
+            err.flush();
+            return 1;
+        }
+        err << "gravetool: warning: " << summary << ", written as drawn\n";
+    }
+    err.flush();
+
+    const qint64 drawn = std::min<qint64>(lines.size(), render.bands);
+    out << "Wrote " << stripFile << " (" << kSubsWidth << " x " << render.picture.Height() << ", "
+        << counted(render.bands, QStringLiteral("band"), QStringLiteral("bands")) << " of "
+        << counted(render.bandHeight, QStringLiteral("row"), QStringLiteral("rows")) << ", "
+        << counted(drawn, QStringLiteral("line"), QStringLiteral("lines")) << " in "
+        << font.familyName() << " " << font.styleName() << " " << size << " px, background "
+        << rgbColourText(render.background) << ")";
+    if (write.backup.isEmpty())
+        out << "; the strip held the same already\n";
+    else
+        out << "; what it held before is kept in " << write.backup << "\n";
     return 0;
 }
 

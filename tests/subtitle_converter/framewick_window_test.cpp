@@ -105,6 +105,9 @@ TEST_F(FramewickTest, StartsWithTheSplashAndOnlyOpenAndAbout) {
     EXPECT_EQ(form.Button2->geometry(), QRect(334, 39, 75, 25));
     EXPECT_EQ(form.Button3->geometry(), QRect(334, 70, 75, 25));
     EXPECT_EQ(form.Button4->geometry(), QRect(384, 559, 25, 25));
+    EXPECT_EQ(form.Button5->geometry(), QRect(334, 101, 75, 25));
+    EXPECT_EQ(form.Button5->text(), QStringLiteral("Subtitles"));
+    EXPECT_FALSE(form.Button5->isEnabled());
     EXPECT_EQ(form.Button1->text(), QStringLiteral("Open"));
     EXPECT_EQ(form.Button2->text(), QStringLiteral("Export BMP"));
     EXPECT_EQ(form.Button3->text(), QStringLiteral("Import BMP"));
@@ -116,7 +119,8 @@ TEST_F(FramewickTest, StartsWithTheSplashAndOnlyOpenAndAbout) {
 
     EXPECT_EQ(nextTabStop(form.Button1), form.Button2);
     EXPECT_EQ(nextTabStop(form.Button2), form.Button3);
-    EXPECT_EQ(nextTabStop(form.Button3), form.Button4);
+    EXPECT_EQ(nextTabStop(form.Button3), form.Button5);
+    EXPECT_EQ(nextTabStop(form.Button5), form.Button4);
     EXPECT_EQ(form.SubsPaintBox->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(form.SubsScrollBox->focusPolicy(), Qt::NoFocus);
 

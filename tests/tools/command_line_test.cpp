@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "convert: unknown option '-x'"},
         RefusalCase{"unknown_top_level_option", {"--frob"}, "unknown option '--frob'"},
         RefusalCase{"unknown_command", {"frobnicate"}, "unknown command 'frobnicate'"},
-        RefusalCase{"strip_without_command", {"strip"}, "strip: needs a command: export or import"},
+        RefusalCase{
+            "strip_without_command", {"strip"}, "strip: needs a command: export or import or render"},
         RefusalCase{"unknown_page_command",
                     {"page", "list"},
                     "page: unknown command 'list': export or import"},
@@ -139,10 +140,10 @@ TEST(CommandLineTest, UsageErrorPointsAtTheCommandsHelp) {
 TEST(CommandTableTest, OverviewAndEveryHelpComeFromTheTable) {
     QStringList names;
     for (const grave::tool::CommandSpec& spec : grave::tool::commandTable()) names << spec.name;
-    EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "page export",
-                                  "page import", "check", "fit", "find", "render", "report",
-                                  "merge-texts", "disc list", "disc extract", "disc insert",
-                                  "disc patch", "font missing", "font add"}));
+    EXPECT_EQ(names, (QStringList{"convert", "strip export", "strip import", "strip render",
+                                  "page export", "page import", "check", "fit", "find", "render",
+                                  "report", "merge-texts", "disc list", "disc extract",
+                                  "disc insert", "disc patch", "font missing", "font add"}));
 
     const RunResult overview = runTool({"--help"});
     EXPECT_EQ(overview.out, grave::tool::overviewText());

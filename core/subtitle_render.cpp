@@ -1,0 +1,234 @@
+#include "subtitle_render.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "error.h"
+#include "outline_text.h"
+#include "page_text_input.h"
+#include "subtitle_strip.h"
+
+namespace grave {
+namespace {
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+void findMissingGlyphs(const QString& text, int fileLine, const OutlineFont& font,
+                       std::vector<Finding>& findings) {
+    std::set<char32_t> reported;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = i;
+        char32_t code = text[i].unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        if (code == U' ' || font.hasGlyph(code) || !reported.insert(code).second) continue;
+        findings.push_back({fileLine, -1, QStringLiteral("no glyph for ") + characterName(code),
+                            FindingKind::MissingGlyph, int(at), int(i - at + 1)});
+    }
+}
+
+// The line's characters whose advance reaches past the strip's edges when its
+// ink starts at `inkStart` (the pen's start at 0): those at the start and at
+// the end, by index.
+Finding widthFinding(const QString& text, int fileLine, const OutlineFont& font, int inkWidth,
+                     int penStart) {
+    qsizetype headTo = 0, tailFrom = text.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate()) continue;
+        const qsizetype next = i + (text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1);
+        const int from = penStart + font.advance(text.left(i));
+        const int to = penStart + font.advance(text.left(next));
+        if (from < 0) headTo = next;
+        if (to > kSubsWidth && tailFrom == text.size()) tailFrom = i;
+    }
+    Finding f{
+        fileLine, -1, QString(), FindingKind::LineCut, int(tailFrom), int(text.size() - tailFrom)};
+    f.message = QStringLiteral("line is %1 pixels wide, %2 more than the %3 that show: ")
+                    .arg(inkWidth)
+                    .arg(inkWidth - kSubsWidth)
+                    .arg(kSubsWidth);
+    const QString head = text.left(headTo);
+    const QString tail = text.mid(tailFrom);
+    if (!head.isEmpty() && !tail.isEmpty())
+        f.message += QStringLiteral("%1 at the start and %2 at the end are cut")
+                         .arg(quoted(head), quoted(tail));
+    else
+        f.message += quoted(head.isEmpty() ? tail : head) + QStringLiteral(" is cut");
+    if (tail.isEmpty()) {
+        f.column = 0;
+        f.length = int(headTo);
+    }
+    return f;
+}
+
+inline uchar blend(uchar under, uchar over, int alpha) {
+    return uchar((under * (255 - alpha) + over * alpha + 127) / 255);
+}
+
+inline TColor32 blend(TColor32 under, TColor32 over, int alpha) {
+    if (alpha == 0) return under;
+    if (alpha == 255) return over;
+    return Color32(blend(RedComponent(under), RedComponent(over), alpha),
+                   blend(GreenComponent(under), GreenComponent(over), alpha),
+                   blend(BlueComponent(under), BlueComponent(over), alpha));
+}
+
+}  // namespace
+
+QStringList subtitleLines(const QByteArray& bytes, const QString& fileName) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
+                                                     QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError()) throw Error(QStringLiteral("\"%1\" is not UTF-8 text").arg(fileName));
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    text = cleanPageText(text);
+    if (text.isEmpty()) return {};
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+std::optional<TColor32> parseRgbColour(const QString& text) {
+    const QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
+    if (digits.size() != 6) return std::nullopt;
+    bool ok = false;
+    const uint value = digits.toUInt(&ok, 16);
+    if (!ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
+        return std::nullopt;
+    return TColor32(0xFF000000u | value);
+}
+
+QString rgbColourText(TColor32 colour) {
+    return QStringLiteral("%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+TColor32 mostCommonColour(const TBitmap32& picture) {
+    std::unordered_map<TColor32, qint64> counts;
+    const TColor32* pixels = picture.Bits();
+    for (std::size_t i = 0; i < picture.PixelCount(); ++i) ++counts[pixels[i] | 0xFF000000u];
+    TColor32 best = clBlack32;
+    qint64 most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most || (count == most && colour < best)) {
+            best = colour;
+            most = count;
+        }
+    return best;
+}
+
+SubtitleRender renderSubtitles(const TBitmap32& strip, const QStringList& lines,
+                               const OutlineFont& font, const SubtitleStyle& style) {
+    SubtitleRender result;
+    result.picture = strip;
+    result.bands = style.bands > 0 ? style.bands : int(lines.size());
+    result.background = style.background ? *style.background : mostCommonColour(strip);
+    const int rows = strip.Height();
+    if (result.bands <= 0) {
+        result.fits = false;
+        result.findings.push_back(
+            {0, -1, QStringLiteral("there are no lines, and no bands were given")});
+        return result;
+    }
+    if (rows % result.bands != 0 || rows == 0) {
+        result.fits = false;
+        result.findings.push_back(
+            {0, -1,
+             QStringLiteral("the strip's %1 rows do not split into %2 bands of equal height")
+                 .arg(rows)
+                 .arg(result.bands)});
+        return result;
+    }
+    const int bandHeight = rows / result.bands;
+    result.bandHeight = bandHeight;
+    const TColor32 background = result.background | 0xFF000000u;
+    const TColor32 fill = style.colour | 0xFF000000u;
+    const TColor32 outlineColour =
+        (style.outlineColour ? *style.outlineColour : background) | 0xFF000000u;
+    result.picture.Clear(background);
+
+    for (int band = 0; band < result.bands && band < lines.size(); ++band) {
+        const QString& text = lines[band];
+        const int fileLine = band + 1;
+        findMissingGlyphs(text, fileLine, font, result.findings);
+        const OutlineTextImage line = font.draw(text, style.outline);
+        if (line.ink.isEmpty()) continue;
+        // Across: the ink centred. Down: the line box centred, so that lines
+        // with and without descenders sit alike; ink that fits is kept in.
+        const int left = (kSubsWidth - line.ink.width()) / 2 - line.ink.left();
+        const int boxTop = (bandHeight - font.lineHeight()) / 2;
+        int top = boxTop + font.ascent() - line.origin.y();
+        if (line.ink.height() <= bandHeight) {
+            if (top + line.ink.top() < 0)
+                top = -line.ink.top();
+            else if (top + line.ink.bottom() >= bandHeight)
+                top = bandHeight - 1 - line.ink.bottom();
+        }
+        if (line.ink.width() > kSubsWidth)
+            result.findings.push_back(
+                widthFinding(text, fileLine, font, line.ink.width(), left + line.origin.x()));
+        if (line.ink.height() > bandHeight)
+            result.findings.push_back(
+                {fileLine, -1,
+                 QStringLiteral("line is %1 pixels high, %2 more than the %3 of its band that show")
+                     .arg(line.ink.height())
+                     .arg(line.ink.height() - bandHeight)
+                     .arg(bandHeight),
+                 FindingKind::LineCut});
+
+        const int bandTop = band * bandHeight;
+        const QRect shown =
+            line.ink.translated(left, top).intersected(QRect(0, 0, kSubsWidth, bandHeight));
+        for (int y = shown.top(); y <= shown.bottom(); ++y) {
+            const uchar* fillRow = line.fill.constScanLine(y - top);
+            const uchar* outlineRow =
+                line.outline.isNull() ? nullptr : line.outline.constScanLine(y - top);
+            TColor32* target = result.picture.ScanLine(bandTop + y);
+            for (int x = shown.left(); x <= shown.right(); ++x) {
+                TColor32 colour = target[x];
+                if (outlineRow) colour = blend(colour, outlineColour, outlineRow[x - left]);
+                target[x] = blend(colour, fill, fillRow[x - left]);
+            }
+        }
+    }
+    if (lines.size() > result.bands) {
+        const int first = result.bands + 1;
+        const int last = int(lines.size());
+        Finding f{first, -1,
+                  first == last
+                      ? QStringLiteral("line %1 does not show: the strip holds %2 bands")
+                            .arg(first)
+                            .arg(result.bands)
+                      : QStringLiteral("lines %1 to %2 do not show: the strip holds %3 bands")
+                            .arg(first)
+                            .arg(last)
+                            .arg(result.bands),
+                  FindingKind::LinePastLast};
+        f.lastLine = last > first ? last : 0;
+        result.findings.push_back(f);
+    }
+    return result;
+}
+
+SubtitleWrite renderSubtitleFile(const QString& stripFile, const QStringList& lines,
+                                 const OutlineFont& font, const SubtitleStyle& style, bool strict) {
+    SubtitleWrite outcome;
+    outcome.backup =
+        rewriteSubsFile(stripFile, [&](const QByteArray& bytes) -> std::optional<TBitmap32> {
+            TBitmap32 strip;
+            if (decodeSubs(bytes, strip).PixelCount < 0)
+                throw Error(QStringLiteral("The subs file \"%1\" has no rows").arg(stripFile));
+            outcome.render = renderSubtitles(strip, lines, font, style);
+            if (!outcome.render.fits || (strict && !outcome.render.findings.empty()))
+                return std::nullopt;
+            outcome.written = true;
+            return outcome.render.picture;
+        });
+    return outcome;
+}
+
+}  // namespace grave

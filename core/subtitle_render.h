@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "bitmap32.h"
+#include "color32.h"
+#include "page_check.h"
+
+namespace grave {
+
+class OutlineFont;
+
+// How subtitle lines are drawn into a strip. Colours left unset follow the
+// strip: the background is its most common colour, the outline the
+// background.
+struct SubtitleStyle {
+    int bands = 0;  // 0: one band per line
+    TColor32 colour = clWhite32;
+    int outline = 1;
+    std::optional<TColor32> outlineColour;
+    std::optional<TColor32> background;
+};
+
+// A strip with its subtitle lines drawn in, and what they lose.
+struct SubtitleRender {
+    TBitmap32 picture;  // the strip's whole rows, redrawn band by band
+    // By line of the text, each in check's words: a character the font has
+    // no glyph for, a line wider than the strip or taller than its band, and
+    // lines past the last band.
+    std::vector<Finding> findings;
+    int bands = 0;
+    int bandHeight = 0;
+    TColor32 background = clBlack32;
+    // False when the strip's rows do not split into the bands evenly: the
+    // picture is the strip as it was, the one finding says why, and nothing
+    // may be written.
+    bool fits = true;
+};
+
+// The lines of a subtitle text file's contents: UTF-8 (a byte-order mark
+// dropped), cleaned as page text is, a last line feed ending the last line.
+// Throws grave::Error naming `fileName` when the bytes are not UTF-8.
+QStringList subtitleLines(const QByteArray& bytes, const QString& fileName);
+
+// "RRGGBB" (a leading '#' allowed) as an opaque colour; none when it is not.
+std::optional<TColor32> parseRgbColour(const QString& text);
+// "RRGGBB", upper case.
+QString rgbColourText(TColor32 colour);
+
+// The colour most pixels of `picture` have (of equals, the lowest value);
+// black for an empty picture.
+TColor32 mostCommonColour(const TBitmap32& picture);
+
+// Line k of `lines` drawn into band k of `strip` (bands of equal height, top
+// to bottom): each band filled with the background, then the line's outline
+// and letters blended over it, anti-aliased, the line's ink centred across
+// the strip and its line box (ascent and descent) centred in the band; ink
+// that fits the band is kept inside it. An empty line leaves its band all
+// background, as does a band with no line.
+SubtitleRender renderSubtitles(const TBitmap32& strip, const QStringList& lines,
+                               const OutlineFont& font, const SubtitleStyle& style);
+
+// What renderSubtitleFile did: the render and whether the strip was written.
+struct SubtitleWrite {
+    SubtitleRender render;
+    bool written = false;
+    QString backup;  // where the strip's old bytes are kept; empty if none
+};
+// Renders `lines` into the strip file as it is on disk and writes the whole
+// strip at once (rewriteSubsFile: locked, its old state kept in the backup
+// folder, the bytes past the last row kept). Nothing is written when the
+// bands do not fit the strip, nor, when `strict`, if there is any finding.
+SubtitleWrite renderSubtitleFile(const QString& stripFile, const QStringList& lines,
+                                 const OutlineFont& font, const SubtitleStyle& style, bool strict);
+
+}  // namespace grave
