@@ -180,7 +180,7 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
                 .arg(html(QFileInfo(a.textsPath).fileName()), QString::fromLatin1(kStyle));
     page +=
         QStringLiteral("<h1>%1 on %2</h1>\n")
-            .arg(html(QFileInfo(a.textsPath).fileName()), html(QFileInfo(archivePath).fileName()));
+            .arg(html(QFileInfo(a.textsPath).fileName()), html(archive.Stored().TitleName()));
     page += QStringLiteral("<p class=\"counts\">%1</p>\n").arg(html(pageCountsText(counts)));
     page += QStringLiteral("<p class=\"summary\">%1</p>\n").arg(html(summary));
     if (findingCount > 0) {

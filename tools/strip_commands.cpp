@@ -3,6 +3,7 @@
 #include "file_io.h"
 #include "file_lock.h"
 #include "gravetool_commands.h"
+#include "stored_file.h"
 #include "subtitle_strip.h"
 
 namespace grave::tool {
@@ -14,12 +15,21 @@ TSubsSize requireRows(const TSubsSize& size, const QString& strip) {
     return size;
 }
 
+// An image alone names no strip: a usage error listing the ones it holds.
+void refuseImageAlone(const CommandLine& line, const QString& argument) {
+    if (isDiscImageFile(argument)) line.fail(stripChoiceMessage(argument, stripsInImage(argument)));
+}
+
 }  // namespace
 
 int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
-    const QString& strip = line.arguments()[0];
     const QString& outPath = line.arguments()[1];
     const QString format = pictureFormatOf(line, outPath);
+    refuseImageAlone(line, line.arguments()[0]);
+    const StoredFile stored =
+        locateStoredFile(line.arguments()[0], StoredFileKind::SubtitleStrip);
+    const QString strip = stored.Name();
+    refuseInputAsOutput(outPath, stored.Files());
     TBitmap32 bitmap;
     const TSubsSize size = requireRows(loadSubsFile(strip, bitmap), strip);
     writePicture(bitmap, outPath);
@@ -30,9 +40,13 @@ int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
 
 int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString& pictureFile = line.arguments()[0];
-    const QString& stripFile = line.arguments()[1];
-    // The strip's lock, as Framewick takes it, from the read to the write.
-    FileWriteLock lock(stripFile);
+    refuseImageAlone(line, line.arguments()[1]);
+    const StoredFile stored =
+        locateStoredFile(line.arguments()[1], StoredFileKind::SubtitleStrip);
+    const QString stripFile = stored.Name();
+    // The strip's lock (its image's, for a strip in one), as Framewick takes
+    // it, from the read to the write.
+    FileWriteLock lock(stored.LockPath());
     if (!line.isSet(QStringLiteral("dry-run")))
         if (const QString holder = lock.Take(kWriteLockWait); !holder.isEmpty())
             throw Error(holder + QStringLiteral("; nothing was written"));
@@ -46,7 +60,7 @@ int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
             << "); nothing written\n";
         return 0;
     }
-    writeFileSafely(stripFile, replaceSubsRows(strip, picture));
+    stored.Write(replaceSubsRows(strip, picture));
     out << "Wrote " << stripFile << " (" << size.Width << " x " << size.Height << ", "
         << counted(qint64(size.Width) * size.Height * 3, QStringLiteral("byte"),
                    QStringLiteral("bytes"))
