@@ -26,8 +26,7 @@ int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
     const QString& outPath = line.arguments()[1];
     const QString format = pictureFormatOf(line, outPath);
     refuseImageAlone(line, line.arguments()[0]);
-    const StoredFile stored =
-        locateStoredFile(line.arguments()[0], StoredFileKind::SubtitleStrip);
+    const StoredFile stored = locateStoredFile(line.arguments()[0], StoredFileKind::SubtitleStrip);
     const QString strip = stored.Name();
     refuseInputAsOutput(outPath, stored.Files());
     TBitmap32 bitmap;
@@ -41,8 +40,7 @@ int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
 int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString& pictureFile = line.arguments()[0];
     refuseImageAlone(line, line.arguments()[1]);
-    const StoredFile stored =
-        locateStoredFile(line.arguments()[1], StoredFileKind::SubtitleStrip);
+    const StoredFile stored = locateStoredFile(line.arguments()[1], StoredFileKind::SubtitleStrip);
     const QString stripFile = stored.Name();
     // The strip's lock (its image's, for a strip in one), as Framewick takes
     // it, from the read to the write.
