@@ -1,13 +1,19 @@
 #include "disc_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "cd_sector.h"
 #include "disc_image.h"
+#include "disc_journal.h"
 #include "error.h"
 #include "file_io.h"
 
@@ -70,6 +76,133 @@ void refuseImageAsOutput(const DiscImage& image, const QString& out) {
         throw Error(QStringLiteral("\"%1\" is the image itself; write the new image to another "
                                    "file (the image is never changed)")
                         .arg(out));
+}
+
+QByteArray readDiscFile(const DiscImage& image, const DiscFile& file, qint64 offset, qint64 size) {
+    refuseForm2File(image, file, QStringLiteral("read"));
+    refuseOutsideVolume(image, file);
+    offset = std::clamp<qint64>(offset, 0, file.size);
+    const qint64 end = size < 0 ? file.size : std::min(file.size, offset + size);
+    QByteArray bytes;
+    if (end <= offset) return bytes;
+    bytes.reserve(qsizetype(end - offset));
+    std::vector<std::uint8_t> run(std::size_t(kRunSectors * image.sectorSize()));
+    const qint64 firstSector = offset / 2048, endSector = (end + 2047) / 2048;
+    for (qint64 s = firstSector; s < endSector; s += kRunSectors) {
+        const qint64 count = std::min(kRunSectors, endSector - s);
+        image.readSectors(file.extent + s, count, run.data());
+        for (qint64 i = 0; i < count; ++i) {
+            const std::uint8_t* sector = run.data() + i * image.sectorSize();
+            if (image.isForm2(sector))
+                throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector: the file is not "
+                                           "all data")
+                                .arg(file.extent + s + i)
+                                .arg(printablePath(file.path)));
+            const qint64 at = (s + i) * 2048;
+            const qint64 from = std::max(offset, at), to = std::min(end, at + 2048);
+            bytes.append(reinterpret_cast<const char*>(sector + image.dataOffset() + (from - at)),
+                         qsizetype(to - from));
+        }
+    }
+    return bytes;
+}
+
+qint64 writeDiscFileInPlace(const DiscImage& image, const DiscFile& file, const QByteArray& data) {
+    refuseForm2File(image, file, QStringLiteral("replaced"));
+    if (qint64(data.size()) != file.size)
+        throw Error(QStringLiteral("The new %1 is %2 bytes, but the file in the image is %3: a "
+                                   "file written into the image in place keeps its size")
+                        .arg(printablePath(file.path))
+                        .arg(data.size())
+                        .arg(file.size));
+    refuseOutsideVolume(image, file);
+    const qint64 held = file.sectorCount();
+    if (held == 0) return 0;
+    if (file.extent < kSystemAreaSectors)
+        throw Error(QStringLiteral("%1 lies in sectors 0 to 15, which are never changed")
+                        .arg(printablePath(file.path)));
+
+    // The file's sectors as stored, checked, and as they are to be: only
+    // those that differ are journalled and written.
+    const int size = image.sectorSize();
+    std::vector<std::uint8_t> old(std::size_t(held * size));
+    for (qint64 s = 0; s < held; s += kRunSectors)
+        image.readSectors(file.extent + s, std::min(kRunSectors, held - s), old.data() + s * size);
+    std::vector<std::uint8_t> sector(static_cast<std::size_t>(size));
+    std::vector<qint64> changed;
+    std::vector<std::uint8_t> fresh;
+    for (qint64 i = 0; i < held; ++i) {
+        const std::uint8_t* before = old.data() + i * size;
+        if (image.isForm2(before))
+            throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector, which is never "
+                                       "changed")
+                            .arg(file.extent + i)
+                            .arg(printablePath(file.path)));
+        std::memcpy(sector.data(), before, std::size_t(size));
+        std::uint8_t* to = sector.data() + image.dataOffset();
+        const qint64 from = i * 2048;
+        const qint64 bytes = std::clamp<qint64>(data.size() - from, 0, 2048);
+        if (bytes > 0) std::memcpy(to, data.constData() + from, std::size_t(bytes));
+        std::memset(to + bytes, 0, std::size_t(2048 - bytes));
+        if (image.isRaw()) encode(image, sector.data());
+        if (std::memcmp(sector.data(), before, std::size_t(size)) == 0) continue;
+        changed.push_back(i);
+        fresh.insert(fresh.end(), sector.begin(), sector.end());
+    }
+    if (changed.empty()) return 0;
+
+    const QString& track = image.trackPath();
+    const QByteArray name = QFile::encodeName(track);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot open \"%1\" for writing. %2; nothing was written")
+                        .arg(track, QString::fromLocal8Bit(std::strerror(errno))));
+    auto offsetOf = [&](qint64 index) {
+        return image.trackOffset() + (file.extent + index) * size;
+    };
+    SectorJournal journal(track);
+    for (const qint64 index : changed)
+        journal.Keep(offsetOf(index), old.data() + index * size, size);
+    try {
+        journal.Commit(fd);
+    } catch (const Error&) {
+        ::close(fd);
+        throw;
+    }
+    bool ok = true;
+    int error = 0;
+    for (std::size_t k = 0; k < changed.size() && ok; ++k) {
+        const char* bytes = reinterpret_cast<const char*>(fresh.data()) + qint64(k) * size;
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n =
+                ::pwrite(fd, bytes + done, std::size_t(size - done), offsetOf(changed[k]) + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : ENOSPC;
+                ok = false;
+                break;
+            }
+            done += n;
+        }
+        if (ok) detail::journalStep("sector-written");
+    }
+    if (ok && ::fsync(fd) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        const bool undone = journal.Restore(fd);
+        ::close(fd);
+        throw Error(QStringLiteral("Cannot write into \"%1\". %2; %3")
+                        .arg(track, QString::fromLocal8Bit(std::strerror(error)),
+                             undone ? QStringLiteral("nothing was changed")
+                                    : QStringLiteral("the journal beside it puts the old sectors "
+                                                     "back when the image is opened next")));
+    }
+    ::close(fd);
+    journal.Finish();
+    return qint64(changed.size());
 }
 
 void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString& out) {

@@ -37,6 +37,24 @@ struct DiscInsertResult {
 DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
                                 const QByteArray& data, const QString& out);
 
+// Writes `data` into `file`'s sectors of the image in place: the user data
+// of each sector whose bytes change, zero-filled past the end of the file,
+// with its EDC/ECC recomputed, exactly as insertDiscFile writes them into a
+// copy; sync, headers, subheaders and every other sector stay as they are.
+// `data` must be the file's size: a file never changes size in place. Only
+// the data track file is opened for writing. Refuses (grave::Error, nothing
+// written) what insertDiscFile refuses, and another size. The sectors' old
+// bytes go to a SectorJournal first. The caller holds the track file's lock.
+// Returns how many sectors were written. Never holds more than the file's
+// sectors in memory.
+qint64 writeDiscFileInPlace(const DiscImage& image, const DiscFile& file, const QByteArray& data);
+
+// The bytes of `file` (its size from its record); a Form 2 file or sector is
+// refused as extractDiscFile refuses it. Sectors from `offset` to `offset +
+// size` only when `size` is given (clipped to the file).
+QByteArray readDiscFile(const DiscImage& image, const DiscFile& file, qint64 offset = 0,
+                        qint64 size = -1);
+
 // Throws grave::Error naming the sectors needed and held when `size` bytes
 // do not fit the sectors `file` holds.
 void checkFits(const DiscFile& file, qint64 size);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cd_sector.h"
+#include "disc_journal.h"
 #include "error.h"
 #include "file_io.h"
 
@@ -285,6 +286,8 @@ QByteArray DiscImage::sheetFor(const QString& newSheet, const QString& newTrack)
 void DiscImage::openTrack(const QString& path, int cueMode, int cueSectorSize,
                           qint64 offsetFrames) {
     trackPath_ = path;
+    // A write in place that did not finish is undone before anything is read.
+    SectorJournal::Replay(path);
     const QByteArray name = QFile::encodeName(path);
     auto fail = [&](const QString& reason) {
         throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));

@@ -12,8 +12,12 @@
 namespace grave {
 
 void PageArchiveFile::Open(const QString& path) {
-    archive_ = PageArchive::Load(path);
-    path_ = path;
+    StoredFile stored = locateStoredFile(path, StoredFileKind::PageArchive);
+    // A plain file is read as PageArchive::Load reads it, images refused by content.
+    archive_ = stored.IsInImage() ? PageArchive::FromBytes(stored.Read(), stored.Name())
+                                  : PageArchive::Load(path);
+    stored_ = std::move(stored);
+    path_ = stored_.Name();
     for (int page = 0; page < kPageCount; ++page)
         known_[std::size_t(page)] = archive_.PageBytes(page);
     palettesFromArchive();
@@ -39,6 +43,24 @@ const QByteArray& PageArchiveFile::PaletteOnDisk(int page) const {
 }
 
 bool PageArchiveFile::readPalettes(Palettes& into, int first, int last) const {
+    if (stored_.IsInImage()) {
+        // One read of the sectors that hold them, not one image open a page.
+        try {
+            const qint64 from = PagePaletteOffset(first);
+            const QByteArray bytes =
+                stored_.ReadRange(from, PagePaletteOffset(last) + kPagePaletteBytes - from);
+            if (stored_.Size() != archive_.Bytes().size()) return false;
+            for (int page = first; page <= last; ++page) {
+                const QByteArray palette =
+                    bytes.mid(PagePaletteOffset(page) - from, kPagePaletteBytes);
+                if (palette.size() != kPagePaletteBytes) return false;
+                into[std::size_t(page)] = palette;
+            }
+            return true;
+        } catch (const Error&) {
+            return false;
+        }
+    }
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly) || file.size() != archive_.Bytes().size()) return false;
     for (int page = first; page <= last; ++page) {
@@ -51,7 +73,7 @@ bool PageArchiveFile::readPalettes(Palettes& into, int first, int last) const {
 }
 
 void PageArchiveFile::readPalettesUnderLock() {
-    FileWriteLock lock(path_);
+    FileWriteLock lock(stored_.LockPath());
     try {
         // A writer that keeps the lock longer than a writer waits, or a
         // folder where no lock file can be made: the file is read as it
@@ -89,7 +111,7 @@ bool PageArchiveFile::ReadPalettesOnDisk() {
 }
 
 QString PageArchiveFile::BackupFolder() const {
-    return backupFolderOf(path_);
+    return stored_.BackupFolder();
 }
 
 PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
@@ -115,11 +137,11 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
         return result;
     };
 
-    FileWriteLock lock(path_);
+    FileWriteLock lock(stored_.LockPath());
     const QString holder = lock.Take(lockWait_);
     if (!holder.isEmpty()) return stop(PageWriteStatus::Locked, result.page, holder);
 
-    QByteArray disk = readWholeFile(path_);
+    QByteArray disk = stored_.Read();
     if (disk.size() != archive_.Bytes().size())
         return stop(PageWriteStatus::ArchiveRefused, result.page,
                     QStringLiteral("The page archive \"%1\" is now %2 bytes long, not %3: another "
@@ -139,7 +161,7 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
             return stop(PageWriteStatus::ChangedOnDisk, change.page);
     }
     // Nothing is kept for a write that cannot happen.
-    checkWritable(path_);
+    stored_.CheckWritable();
     const QDateTime now = QDateTime::currentDateTime();
     for (std::size_t i = 0; i < changes.size(); ++i) {
         // A page the write leaves as it is loses nothing.
@@ -157,7 +179,7 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
         }
     }
     for (const PageChange& change : changes) file.ReplacePageBytes(change.page, change.bytes);
-    file.Save(path_);
+    stored_.Write(file.Bytes());
 
     archive_ = std::move(file);
     palettesFromArchive();

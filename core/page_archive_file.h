@@ -9,6 +9,7 @@
 #include "file_lock.h"
 #include "page_archive.h"
 #include "page_write.h"
+#include "stored_file.h"
 
 namespace grave {
 
@@ -19,11 +20,14 @@ namespace grave {
 // writers, in one program or two, never lose each other's pages.
 class PageArchiveFile {
   public:
-    // Reads the whole file. On failure nothing changes: an archive already
-    // open stays open under its old name.
+    // Reads the whole file, wherever it lives (locateStoredFile: a plain
+    // file, a CD image's ZERAD.PIX, IMAGE:PATH). On failure nothing changes:
+    // an archive already open stays open under its old name.
     void Open(const QString& path);
     bool IsOpen() const { return !archive_.IsEmpty(); }
+    // As given, or "IMAGE:PATH" for an archive in a CD image (StoredFile::Name).
     const QString& Path() const { return path_; }
+    const StoredFile& Stored() const { return stored_; }
     // The archive as the file last held it when this object read or wrote it.
     const PageArchive& Archive() const { return archive_; }
 
@@ -52,7 +56,7 @@ class PageArchiveFile {
     // Returns whether any differs from what PaletteOnDisk held.
     bool ReadPalettesOnDisk();
 
-    // "<archive>.backup" beside the archive.
+    // "<archive>.backup" beside the archive, or beside its CD image.
     QString BackupFolder() const;
     // How long a write waits for another writer's lock (kWriteLockWait).
     void SetLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
@@ -80,6 +84,7 @@ class PageArchiveFile {
     void readPalettesUnderLock();
 
     QString path_;
+    StoredFile stored_;
     PageArchive archive_;
     std::array<QByteArray, kPageCount> known_;
     std::array<QByteArray, kPageCount> palettes_;

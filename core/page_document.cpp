@@ -127,7 +127,9 @@ int PageDocument::RedoPage() const {
 }
 
 void PageDocument::CheckExport(const QString& fileName) const {
-    refuseInputAsOutput(fileName, {file_.Path(), texts_.FileName()});
+    QStringList inputs = file_.IsOpen() ? file_.Stored().Files() : QStringList{file_.Path()};
+    inputs << texts_.FileName();
+    refuseInputAsOutput(fileName, inputs);
 }
 
 void PageDocument::ExportTim(int page, const QString& timFileName) const {

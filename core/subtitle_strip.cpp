@@ -11,6 +11,7 @@
 #include "error.h"
 #include "file_io.h"
 #include "file_lock.h"
+#include "stored_file.h"
 
 namespace grave {
 
@@ -52,6 +53,8 @@ TSubsSize decodeSubs(const QByteArray& data, TBitmap32& bitmap) {
 }
 
 QByteArray readSubsFile(const QString& fileName) {
+    const StoredFile stored = locateStoredFile(fileName, StoredFileKind::SubtitleStrip);
+    if (stored.IsInImage()) return stored.Read();
     QByteArray bytes = readWholeFile(fileName);
     refuseDiscImage(bytes, fileName, QStringLiteral("a subtitle strip"));
     return bytes;
@@ -92,25 +95,34 @@ QString rewriteSubsFile(const QString& fileName,
                         const std::function<std::optional<TBitmap32>(const QByteArray&)>& make) {
     // Held from the read to the write, as every writer of a shared file does,
     // so that another writer's rows are not replaced by what was read before.
-    FileWriteLock lock(fileName);
+    const StoredFile stored = locateStoredFile(fileName, StoredFileKind::SubtitleStrip);
+    FileWriteLock lock(stored.LockPath());
     if (const QString holder = lock.Take(kWriteLockWait); !holder.isEmpty())
         throw Error(holder + QStringLiteral("; nothing was written"));
-    const QByteArray strip = readSubsFile(fileName);
+    const QByteArray strip = stored.IsInImage() ? stored.Read() : readSubsFile(fileName);
     const std::optional<TBitmap32> picture = make(strip);
     if (!picture) return {};
     const QByteArray bytes = replaceSubsRows(strip, *picture);
     QString kept;
     if (bytes != strip) {
         // Nothing is kept for a write that cannot happen.
-        checkWritable(fileName);
-        // Named after the file itself, however the strip was named.
-        const QFileInfo info(resolveOutput(fileName).path());
-        kept = keepBackup(backupFolderOf(fileName), info.completeBaseName(),
-                          info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix(),
-                          strip, QDateTime::currentDateTime())
-                   .path;
+        stored.CheckWritable();
+        if (stored.IsInImage()) {
+            // Beside the image, under the strip's own name: "DEMO.RGB-...".
+            kept = keepBackup(stored.BackupFolder(), stored.BackupName(), QString(), strip,
+                              QDateTime::currentDateTime())
+                       .path;
+        } else {
+            // Named after the file itself, however the strip was named.
+            const QFileInfo info(resolveOutput(fileName).path());
+            kept =
+                keepBackup(backupFolderOf(fileName), info.completeBaseName(),
+                           info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix(),
+                           strip, QDateTime::currentDateTime())
+                    .path;
+        }
     }
-    writeFileSafely(fileName, bytes);
+    stored.Write(bytes);
     return kept;
 }
 

@@ -31,8 +31,10 @@ constexpr qint64 kSubsRowBytes = 3 * qint64(kSubsWidth);
 // grave::Error when the row count does not fit a bitmap.
 TSubsSize subsSizeForBytes(qint64 fileSize);
 
-// Reads the whole strip file; a CD image or its cue sheet is refused naming
-// the disc commands (refuseDiscImage), so that it is never written as a strip.
+// Reads the whole strip, wherever it lives (locateStoredFile): a plain file,
+// whose content is refused when it is a CD image or its cue sheet
+// (refuseDiscImage), or IMAGE:PATH; an image alone is refused listing its
+// .RGB files.
 QByteArray readSubsFile(const QString& fileName);
 
 // Sizes `bitmap` to the whole rows of `data` and fills it, every pixel
@@ -56,7 +58,9 @@ QByteArray replaceSubsRows(const QByteArray& strip, const TBitmap32& picture);
 // back safely, holding the strip's FileWriteLock from the read to the write
 // (a holder that does not let go within kWriteLockWait refuses the write).
 // What the file held is kept first in "<file>.backup/" beside the file
-// itself (backupFolderOf) as "<name>-YYYYMMDD-HHMMSS.<suffix>" (keepBackup:
+// itself (backupFolderOf) as "<name>-YYYYMMDD-HHMMSS.<suffix>", or for a
+// strip in a CD image, written there in place, in "<image>.backup/" as
+// "<name>.<suffix>-YYYYMMDD-HHMMSS" (keepBackup:
 // a state already kept there is not kept again, and a write that changes
 // nothing keeps nothing).
 // Returns where the bytes it replaced are kept; empty when it changed none.

@@ -49,7 +49,9 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
       OpenDialog2(FileDialogKind::Open, QStringLiteral("BitMap|*.bmp"), QStringLiteral("bmp")),
       OpenDialog3(FileDialogKind::Open, QStringLiteral("Playstation TIM|*.tim"),
                   QStringLiteral("tim")),
-      OpenPIXDialog(FileDialogKind::Open, QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX")),
+      OpenPIXDialog(
+          FileDialogKind::Open,
+          QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX|CD image|*.cue;*.bin;*.iso")),
       AppDir(appDir),
       ArchiveArgument(archive) {
     createControls();

@@ -263,6 +263,7 @@ class TMainForm : public QWidget {
     void loadFont();
     void claimTextFile();
     void openArchive();
+    void askForArchive();
     void loadPageTexts();
     void watchTextFile();
 

@@ -46,6 +46,14 @@ void TMainForm::claimTextFile() {
 }
 
 void TMainForm::openArchive() {
+    askForArchive();
+    // An archive in a CD image says so in the title: every write goes there.
+    if (Document.HasArchive() && Document.ArchiveFile().Stored().IsInImage())
+        setWindowTitle(Document.ArchiveFile().Stored().TitleName() + QStringLiteral(" - ") +
+                       QString::fromLatin1(GlyphaneTitle));
+}
+
+void TMainForm::askForArchive() {
     // The archive named on the command line spares the dialog; one that
     // cannot be read is named with the reason, and the dialog starts there.
     if (!ArchiveArgument.isEmpty()) {

@@ -10,8 +10,10 @@
 
 #include "AboutUnit.h"
 #include "dialogs.h"
+#include "error.h"
 #include "file_io.h"
 #include "form_style.h"
+#include "stored_file.h"
 #include "subtitles_panel.h"
 
 using grave::ui::FileDialogKind;
@@ -45,7 +47,8 @@ TBitmap32 splashPicture() {
 
 TMainForm::TMainForm(const QString& strip, QWidget* parent)
     : QWidget(parent),
-      OpenDialog1(FileDialogKind::Open, QStringLiteral("Gravemoor movie subs|*.RGB")),
+      OpenDialog1(FileDialogKind::Open,
+                  QStringLiteral("Gravemoor movie subs|*.RGB|CD image|*.cue;*.bin;*.iso")),
       SaveDialog1(FileDialogKind::Save, QStringLiteral("Bitmap|*.bmp"), QStringLiteral("bmp")),
       OpenDialog2(FileDialogKind::Open, QStringLiteral("Bitmap|*.bmp")) {
     setWindowTitle(QString::fromLatin1(FramewickTitle));
@@ -97,7 +100,10 @@ TMainForm::TMainForm(const QString& strip, QWidget* parent)
     grave::ui::centreOnScreen(*this);
     grave::ui::runHandler(this, [this] { FormCreate(); });
     if (!strip.isEmpty())
-        grave::ui::runHandler(this, [&] { OpenStrip(QFileInfo(strip).absoluteFilePath()); });
+        grave::ui::runHandler(this, [&] {
+            const QString chosen = ChooseStripIn(QFileInfo(strip).absoluteFilePath());
+            if (!chosen.isEmpty()) OpenStrip(chosen);
+        });
 }
 
 void TMainForm::FormCreate() {
@@ -107,7 +113,21 @@ void TMainForm::FormCreate() {
 
 void TMainForm::Button1Click() {
     if (!OpenDialog1.Execute(this)) return;
-    OpenStrip(OpenDialog1.FileName);
+    const QString strip = ChooseStripIn(OpenDialog1.FileName);
+    if (!strip.isEmpty()) OpenStrip(strip);
+}
+
+QString TMainForm::ChooseStripIn(const QString& FileName) {
+    // A CD image names no strip: the user picks one of its .RGB files.
+    if (!grave::isDiscImageFile(FileName)) return FileName;
+    const QStringList strips = grave::stripsInImage(FileName);
+    if (strips.isEmpty()) throw grave::Error(grave::stripChoiceMessage(FileName, strips));
+    const std::optional<QString> chosen = grave::ui::dialogSeam().askItem(
+        this,
+        {QStringLiteral("Open strip"),
+         QStringLiteral("Subtitle strips in %1:").arg(QFileInfo(FileName).fileName()), strips});
+    if (!chosen) return {};
+    return FileName + u':' + *chosen;
 }
 
 void TMainForm::OpenStrip(const QString& FileName) {
@@ -173,7 +193,7 @@ void TMainForm::WriteSubs(const QString& FileName) {
         return;
     }
     // A strip the write would refuse is refused before the question.
-    grave::checkWritable(SubsFileName);
+    grave::locateStoredFile(SubsFileName, grave::StoredFileKind::SubtitleStrip).CheckWritable();
     if (!grave::ui::confirm(this, QStringLiteral("Rewrite subs file?"))) return;
     const QString kept = grave::rewriteSubsFile(picture, SubsFileName);
     OpenSubs(SubsFileName);

@@ -60,6 +60,9 @@ class TMainForm : public QWidget {
     // Shows the strip file `FileName` and makes it the one Import writes,
     // as a completed Open does.
     void OpenStrip(const QString& FileName);
+    // FileName, or for a CD image the strip in it the user chooses
+    // ("IMAGE:PATH"); empty when cancelled.
+    QString ChooseStripIn(const QString& FileName);
 
     // Reads the strip file into the paint box. Nothing changes if it fails.
     void OpenSubs(const QString& FileName);

@@ -12,6 +12,7 @@
 #include "page_archive.h"
 #include "page_check.h"
 #include "page_document.h"
+#include "stored_file.h"
 #include "tim_file.h"
 
 namespace grave::tool {
@@ -37,10 +38,22 @@ QString formatOf(const CommandLine& line, const QString& suffix, const QString& 
     return format;
 }
 
-void exportPage(const PageArchive& archive, const QString& archivePath, int page,
+// The archive wherever it lives, and the files OUT must not be.
+struct LoadedArchive {
+    PageArchive archive;
+    QStringList files;
+};
+
+LoadedArchive loadArchive(const QString& argument) {
+    const StoredFile stored = locateStoredFile(argument, StoredFileKind::PageArchive);
+    if (!stored.IsInImage()) return {PageArchive::Load(argument), {argument}};
+    return {PageArchive::FromBytes(stored.Read(), stored.Name()), stored.Files()};
+}
+
+void exportPage(const PageArchive& archive, const QStringList& archiveFiles, int page,
                 const QString& format, const QString& path) {
-    // However OUT is named, it is never the archive being read.
-    refuseInputAsOutput(path, {archivePath});
+    // However OUT is named, it is never the archive being read, nor its image.
+    refuseInputAsOutput(path, archiveFiles);
     if (format == QLatin1String("tim")) {
         exportTimFile(archive, page, path);
         return;
@@ -66,8 +79,8 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
         const QString& path = positional[2];
         const QString fileFormat =
             formatOf(line, QFileInfo(path).suffix(), QStringLiteral("OUT's suffix"));
-        const PageArchive archive = PageArchive::Load(positional[0]);
-        exportPage(archive, positional[0], page, fileFormat, path);
+        const LoadedArchive loaded = loadArchive(positional[0]);
+        exportPage(loaded.archive, loaded.files, page, fileFormat, path);
         out << "Wrote " << pageName(page) << " to " << path << " (" << fileFormat.toUpper()
             << ")\n";
         return 0;
@@ -77,12 +90,12 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString format = formatGiven ? formatOf(line, line.value(QStringLiteral("format")),
                                                   QStringLiteral("--format"))
                                        : QStringLiteral("tim");
-    const PageArchive archive = PageArchive::Load(positional[0]);
+    const LoadedArchive loaded = loadArchive(positional[0]);
     const QString& dirPath = positional[1];
     ensureFolder(dirPath);
     const QDir dir(dirPath);
     for (int page = 0; page < kPageCount; ++page)
-        exportPage(archive, positional[0], page, format,
+        exportPage(loaded.archive, loaded.files, page, format,
                    dir.filePath(pageFileStem(page) + QLatin1Char('.') + format));
     out << "Wrote " << counted(kPageCount, QStringLiteral("page"), QStringLiteral("pages"))
         << " to " << dirPath << " (" << format.toUpper() << ")\n";
@@ -90,11 +103,12 @@ int pageExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
 }
 
 int pageImportCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
-    const QString& archivePath = line.arguments()[0];
     const int page = parsePage(line, line.arguments()[1]);
     const QString& in = line.arguments()[2];
     PageDocument document;
-    document.OpenArchive(archivePath);
+    document.OpenArchive(line.arguments()[0]);
+    // "GRAVEMOOR.cue:ZERAD.PIX" for an archive in a CD image.
+    const QString& archivePath = document.PixFileName();
 
     const bool tim = QFileInfo(in).suffix().compare(QLatin1String("tim"), Qt::CaseInsensitive) == 0;
     std::optional<PageChange> picture;

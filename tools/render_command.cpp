@@ -38,6 +38,8 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     const ScannedTexts scanned =
         scanTextFile(readWholeFile(textsPath), ScanMode::Strict, textsPath);
     document.OpenArchive(archivePath);
+    // "GRAVEMOOR.cue:ZERAD.PIX" for an archive in a CD image.
+    const QString& archiveName = document.PixFileName();
 
     std::vector<int> rendered;
     std::vector<PageChange> changes;
@@ -96,13 +98,13 @@ int renderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     if (!outDir.isEmpty()) {
         out << "Wrote " << pagesText << " to " << outDir << " (" << format.toUpper() << ")\n";
     } else if (rendered.empty()) {
-        out << "No page has text; " << archivePath << " was not written\n";
+        out << "No page has text; " << archiveName << " was not written\n";
     } else {
         // One write of the file, merged into it as it now stands, with a
         // backup of every page it replaces.
         const PageWriteResult result = document.WritePages(std::move(changes));
-        if (!result.written()) throw Error(pageWriteRefusal(result, archivePath));
-        out << "Wrote " << pagesText << " into " << archivePath;
+        if (!result.written()) throw Error(pageWriteRefusal(result, archiveName));
+        out << "Wrote " << pagesText << " into " << archiveName;
         if (result.backups.isEmpty())
             out << "; the pages held the same already";
         else

@@ -175,9 +175,8 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
                 "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                 "<title>%1: the pages</title>\n<style>%2</style>\n</head>\n<body>\n")
                 .arg(html(QFileInfo(a.textsPath).fileName()), QString::fromLatin1(kStyle));
-    page +=
-        QStringLiteral("<h1>%1 on %2</h1>\n")
-            .arg(html(QFileInfo(a.textsPath).fileName()), html(QFileInfo(archivePath).fileName()));
+    page += QStringLiteral("<h1>%1 on %2</h1>\n")
+                .arg(html(QFileInfo(a.textsPath).fileName()), html(archive.Stored().TitleName()));
     page += QStringLiteral("<p class=\"counts\">%1</p>\n").arg(html(pageCountsText(counts)));
     page += QStringLiteral("<p class=\"summary\">%1</p>\n").arg(html(summary));
     if (findingCount > 0) {

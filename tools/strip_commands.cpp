@@ -6,6 +6,7 @@
 #include "integer_text.h"
 #include "outline_text.h"
 #include "page_check.h"
+#include "stored_file.h"
 #include "subtitle_render.h"
 #include "subtitle_strip.h"
 
@@ -46,12 +47,20 @@ std::optional<TColor32> colourOption(const CommandLine& line, const char* name) 
     return colour;
 }
 
+// An image alone names no strip: a usage error listing the ones it holds.
+void refuseImageAlone(const CommandLine& line, const QString& argument) {
+    if (isDiscImageFile(argument)) line.fail(stripChoiceMessage(argument, stripsInImage(argument)));
+}
+
 }  // namespace
 
 int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
-    const QString& strip = line.arguments()[0];
     const QString& outPath = line.arguments()[1];
     const QString format = pictureFormatOf(line, outPath);
+    refuseImageAlone(line, line.arguments()[0]);
+    const StoredFile stored = locateStoredFile(line.arguments()[0], StoredFileKind::SubtitleStrip);
+    const QString strip = stored.Name();
+    refuseInputAsOutput(outPath, stored.Files());
     TBitmap32 bitmap;
     const TSubsSize size = requireRows(loadSubsFile(strip, bitmap), strip);
     writePicture(bitmap, outPath);
@@ -62,9 +71,12 @@ int stripExportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
 
 int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const QString& pictureFile = line.arguments()[0];
-    const QString& stripFile = line.arguments()[1];
-    // The strip's lock, as Framewick takes it, from the read to the write.
-    FileWriteLock lock(stripFile);
+    refuseImageAlone(line, line.arguments()[1]);
+    const StoredFile stored = locateStoredFile(line.arguments()[1], StoredFileKind::SubtitleStrip);
+    const QString stripFile = stored.Name();
+    // The strip's lock (its image's, for a strip in one), as Framewick takes
+    // it, from the read to the write.
+    FileWriteLock lock(stored.LockPath());
     if (!line.isSet(QStringLiteral("dry-run")))
         if (const QString holder = lock.Take(kWriteLockWait); !holder.isEmpty())
             throw Error(holder + QStringLiteral("; nothing was written"));
@@ -78,7 +90,7 @@ int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
             << "); nothing written\n";
         return 0;
     }
-    writeFileSafely(stripFile, replaceSubsRows(strip, picture));
+    stored.Write(replaceSubsRows(strip, picture));
     out << "Wrote " << stripFile << " (" << size.Width << " x " << size.Height << ", "
         << counted(qint64(size.Width) * size.Height * 3, QStringLiteral("byte"),
                    QStringLiteral("bytes"))
@@ -88,6 +100,7 @@ int stripImportCommand(const CommandLine& line, QTextStream& out, QTextStream&) 
 
 int stripRenderCommand(const CommandLine& line, QTextStream& out, QTextStream& err) {
     const QString& stripFile = line.arguments()[0];
+    refuseImageAlone(line, stripFile);
     const QString textsPath = requiredValue(line, "texts");
     const QString fontName = requiredValue(line, "font");
     const int size = numberOption(line, "size", 0, 1);

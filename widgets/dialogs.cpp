@@ -62,6 +62,13 @@ class QtDialogs final : public DialogSeam {
         if (!ok) return std::nullopt;
         return value;
     }
+    std::optional<QString> askItem(QWidget* owner, const ItemRequest& request) override {
+        bool ok = false;
+        const QString item = QInputDialog::getItem(owner, request.caption, request.label,
+                                                   request.items, 0, false, &ok);
+        if (!ok) return std::nullopt;
+        return item;
+    }
 };
 
 QtDialogs& qtDialogs() {

@@ -57,6 +57,13 @@ struct IntegerRequest {
     int maximum = 0;
 };
 
+// A choice of one of a few names (the strips of a CD image).
+struct ItemRequest {
+    QString caption;
+    QString label;
+    QStringList items;
+};
+
 class DialogSeam {
   public:
     virtual ~DialogSeam() = default;
@@ -71,6 +78,8 @@ class DialogSeam {
     // The number chosen, within the request's range, or nullopt when
     // cancelled.
     virtual std::optional<int> askInteger(QWidget* owner, const IntegerRequest& request) = 0;
+    // One of the request's items, or nullopt when cancelled.
+    virtual std::optional<QString> askItem(QWidget* owner, const ItemRequest& request) = 0;
 };
 
 // The seam in use: Qt's dialogs unless another one is installed.

@@ -115,12 +115,13 @@ inline std::map<QString, QByteArray> testDiscFiles() {
     };
 }
 
-// Builds in `dir`: disc.iso (cooked), mode1.bin, mode2.bin (the XA file in
-// Form 2 sectors) and mode2.cue. Returns false (with `why`) when
-// genisoimage fails.
-inline bool makeTestDisc(const QString& dir, QString* why) {
+// Builds in `dir` from `files`: disc.iso (cooked), mode1.bin, mode2.bin
+// (the XA file in Form 2 sectors) and mode2.cue. Returns false (with `why`)
+// when genisoimage fails.
+inline bool makeTestDiscOf(const QString& dir, const std::map<QString, QByteArray>& files,
+                           QString* why) {
     const QString root = dir + QStringLiteral("/root");
-    for (const auto& [path, bytes] : testDiscFiles()) {
+    for (const auto& [path, bytes] : files) {
         const QString file = root + u'/' + path;
         QDir().mkpath(QFileInfo(file).absolutePath());
         writeBytes(file, bytes);
@@ -141,6 +142,11 @@ inline bool makeTestDisc(const QString& dir, QString* why) {
     writeBytes(dir + QStringLiteral("/mode2.cue"),
                grave::cueSheetFor(QStringLiteral("mode2.bin"), 2));
     return true;
+}
+
+// The test disc of testDiscFiles().
+inline bool makeTestDisc(const QString& dir, QString* why) {
+    return makeTestDiscOf(dir, testDiscFiles(), why);
 }
 
 // Tests on the test disc, made once for the whole suite (genisoimage runs

@@ -72,7 +72,8 @@ TEST_F(GlyphaneTest, WindowHasEveryControlWhereDesignedInTabOrder) {
         {form->OpenDialog1, FileDialogKind::Open, "Text|*.txt", "txt"},
         {form->OpenDialog2, FileDialogKind::Open, "BitMap|*.bmp", "bmp"},
         {form->OpenDialog3, FileDialogKind::Open, "Playstation TIM|*.tim", "tim"},
-        {form->OpenPIXDialog, FileDialogKind::Open, "GM ZERAD|ZERAD.PIX|Other name|*.PIX", ""},
+        {form->OpenPIXDialog, FileDialogKind::Open,
+         "GM ZERAD|ZERAD.PIX|Other name|*.PIX|CD image|*.cue;*.bin;*.iso", ""},
     };
     for (const DialogCase& c : dialogCases) {
         EXPECT_EQ(c.dialog.Kind, c.kind) << c.filter;
@@ -99,7 +100,7 @@ TEST_F(GlyphaneTest, StartUpShowsPageOneFromTheArchiveAndNoText) {
         EXPECT_TRUE(form->Document.PageText(page).isEmpty());
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].filter,
-              QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX"));
+              QStringLiteral("GM ZERAD|ZERAD.PIX|Other name|*.PIX|CD image|*.cue;*.bin;*.iso"));
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(QFileInfo::exists(textTxt()));
 

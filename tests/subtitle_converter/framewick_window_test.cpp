@@ -155,7 +155,8 @@ TEST_P(FramewickOpenTest, ShowsTheWholeRowsAndFollowsTheirHeight) {
 
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(dialogs.fileRequests[0].kind, FileDialogKind::Open);
-    EXPECT_EQ(dialogs.fileRequests[0].filter, QStringLiteral("Gravemoor movie subs|*.RGB"));
+    EXPECT_EQ(dialogs.fileRequests[0].filter,
+              QStringLiteral("Gravemoor movie subs|*.RGB|CD image|*.cue;*.bin;*.iso"));
     // A strip of no rows says so at once.
     const QStringList expected =
         c.height == 0 ? QStringList{QStringLiteral("The subs file has no rows!")} : QStringList();

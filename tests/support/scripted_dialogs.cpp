@@ -66,6 +66,17 @@ std::optional<int> ScriptedDialogs::askInteger(QWidget*, const IntegerRequest& r
     return std::clamp(*answer, request.minimum, request.maximum);
 }
 
+std::optional<QString> ScriptedDialogs::askItem(QWidget*, const ItemRequest& request) {
+    itemRequests.push_back(request);
+    if (itemAnswers.empty()) {
+        ++unanswered;
+        return std::nullopt;
+    }
+    const std::optional<QString> answer = itemAnswers.front();
+    itemAnswers.pop_front();
+    return answer;
+}
+
 QStringList ScriptedDialogs::texts(MessageKind kind) const {
     QStringList result;
     for (const MessageRequest& m : messages)

@@ -33,6 +33,8 @@ class ScriptedDialogs final : public DialogSeam {
     // to cancel. A number outside the request's range is clamped into it,
     // as the spin box would.
     std::deque<std::optional<int>> integerAnswers;
+    // The names askItem answers, in order; nullopt cancels.
+    std::deque<std::optional<QString>> itemAnswers;
 
     // Every time a file dialog was shown, again after a No to replacing.
     std::vector<FileDialogRequest> fileRequests;
@@ -41,6 +43,7 @@ class ScriptedDialogs final : public DialogSeam {
     std::vector<MessageRequest> messages;
     std::vector<QDialog*> modals;
     std::vector<IntegerRequest> integerRequests;
+    std::vector<ItemRequest> itemRequests;
     int unanswered = 0;
 
     std::optional<QString> askFile(QWidget* owner, const FileDialogRequest& request) override;
@@ -48,6 +51,7 @@ class ScriptedDialogs final : public DialogSeam {
     // Records the dialog and leaves it hidden, as it would be once closed.
     void showModal(QDialog& dialog) override;
     std::optional<int> askInteger(QWidget* owner, const IntegerRequest& request) override;
+    std::optional<QString> askItem(QWidget* owner, const ItemRequest& request) override;
 
     // The texts of the messages of one kind, in order.
     QStringList texts(MessageKind kind) const;

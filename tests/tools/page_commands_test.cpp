@@ -282,7 +282,8 @@ TEST_F(PageCommandsTest, RefusesAShortArchiveAndWritesNothing) {
 
 // GRAVEMOOR.bin is as long as an archive or longer: without the check a
 // page import wrote its pixels over the volume descriptor.
-TEST_F(PageCommandsTest, DiscImagesAreRefusedNamingTheDiscCommandsAndLeftAlone) {
+// Files that look like CD images but hold no readable volume.
+TEST_F(PageCommandsTest, BrokenDiscImagesAreRefusedAndLeftAlone) {
     using grave::test::DiscKind;
     const QString tim = path(QStringLiteral("page.tim"));
     writeBytes(tim, encodeTim(PageArchive::FromBytes(original), 3));
@@ -297,10 +298,8 @@ TEST_F(PageCommandsTest, DiscImagesAreRefusedNamingTheDiscCommandsAndLeftAlone) 
               QStringList{"page", "export", image, "--all", path(QStringLiteral("all"))}}) {
             const RunResult r = runTool(args);
             EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
-            EXPECT_TRUE(r.err.contains(QStringLiteral("\"%1\" is ").arg(image)) &&
-                        r.err.contains(QStringLiteral("not a page archive")) &&
-                        r.err.contains(QStringLiteral("gravetool disc extract")))
-                << r.err.toStdString();
+            // The image, or for a sheet the track file it names.
+            EXPECT_TRUE(r.err.contains(path(QStringLiteral("GRAVEMOOR.")))) << r.err.toStdString();
         }
         EXPECT_TRUE(readBytes(image) == bytes);
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.tim"))));

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace grave {
+
+// What a program expects a path to name.
+enum class StoredFileKind { PageArchive, SubtitleStrip };
+
+// A page archive or a subtitle strip, wherever it lives: a plain file, or a
+// file inside a CD image written in place. The one place where the programs
+// learn that a file may lie in an image.
+class StoredFile {
+  public:
+    StoredFile() = default;
+
+    bool IsInImage() const { return !image_.isEmpty(); }
+    // The plain file as given; for a file in an image, "IMAGE:PATH" with
+    // the image as given and the path as the image records it
+    // ("GRAVEMOOR.cue:ZERAD.PIX"), itself a name that finds the file again.
+    QString Name() const;
+    // "GRAVEMOOR.cue: ZERAD.PIX" for a window's title; the file's name for a plain file.
+    QString TitleName() const;
+    // The image as given, and the file's path in it; empty for a plain file.
+    const QString& ImagePath() const { return image_; }
+    const QString& PathInImage() const { return inImage_; }
+    // The plain file, or the image's data track file: the file that is
+    // written, whose FileWriteLock every writer takes.
+    const QString& LockPath() const { return lockPath_; }
+    // "<file>.backup", or "<image>.backup" for a file in an image.
+    QString BackupFolder() const;
+    // The name backups are kept under: the plain file's own, or the file's
+    // name in the image ("DEMO.RGB").
+    QString BackupName() const;
+    // The files a command must not write over: the plain file, or every
+    // file of the image (DiscImage::inputFiles).
+    QStringList Files() const;
+
+    qint64 Size() const;
+    // The whole file; a file in an image is read from its sectors (and a
+    // write the image's journal says did not finish is undone first).
+    QByteArray Read() const;
+    // `size` bytes from `offset`, fewer at the end of the file.
+    QByteArray ReadRange(qint64 offset, qint64 size) const;
+    // Throws the grave::Error a write would throw before writing a byte.
+    void CheckWritable() const;
+    // A plain file is replaced safely (writeFileSafely); a file in an image
+    // is written in place, journalled (writeDiscFileInPlace), and must keep
+    // its size. The caller holds LockPath()'s lock.
+    void Write(const QByteArray& bytes) const;
+
+  private:
+    friend StoredFile locateStoredFile(const QString& argument, StoredFileKind kind);
+    QString plain_, image_, inImage_, lockPath_;
+    qint64 size_ = -1;
+};
+
+// Finds what `argument` names. A CD image (a cue sheet, or a track file of
+// raw or cooked sectors, recognised by its content) is taken as the image's
+// ZERAD.PIX for a page archive, found by name anywhere in its tree (two of
+// them are refused, listing both). "IMAGE:PATH", when the part before the
+// last colon is an existing CD image, is the file PATH in it (case ignored,
+// ";1" optional). Any other argument is a plain file, as given, not read
+// here. Throws grave::Error; for a strip, an image alone is refused with the
+// list of its .RGB files (stripsInImage).
+StoredFile locateStoredFile(const QString& argument, StoredFileKind kind);
+
+// When `argument` is a CD image itself (not IMAGE:PATH, not a plain file),
+// the paths of its .RGB files; otherwise nothing. Throws grave::Error for an
+// image whose files cannot be read.
+bool isDiscImageFile(const QString& path);
+QStringList stripsInImage(const QString& argument);
+// "\"DISC.cue\" is a CD image; name the strip in it as DISC.cue:PATH: ..."
+QString stripChoiceMessage(const QString& image, const QStringList& strips);
+
+}  // namespace grave
