@@ -177,6 +177,26 @@ std::vector<TextMatch> TextSearch::InLine(const QString& line, int page, int lin
 
 std::vector<TextMatch> TextSearch::InPage(const QStringList& lines, int page) const {
     std::vector<TextMatch> matches;
+    if (pattern_.isEmpty()) return matches;
+    if (!options_.regex && !literal_) {
+        // A plain pattern holds no line break, and its word edges take a
+        // break for what it is, no letter: one pass over the page finds the
+        // matches each line would, without a match iterator per line.
+        const QString joined = lines.join(QLatin1Char('\n'));
+        QRegularExpressionMatchIterator it = regex_.globalMatch(joined);
+        int line = 0;
+        qsizetype lineStart = 0;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const qsizetype start = m.capturedStart();
+            while (line + 1 < int(lines.size()) && start > lineStart + lines[line].size()) {
+                lineStart += lines[line].size() + 1;
+                ++line;
+            }
+            matches.push_back({page, line, start - lineStart, m.capturedLength()});
+        }
+        return matches;
+    }
     for (int i = 0; i < int(lines.size()); ++i) {
         std::vector<TextMatch> found = InLine(lines[i], page, i);
         matches.insert(matches.end(), found.begin(), found.end());

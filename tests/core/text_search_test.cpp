@@ -148,6 +148,39 @@ TEST(TextSearchTest, InTextsListsMatchesInPageAndLineOrderOfTheSelectedPages) {
     EXPECT_EQ(some, (std::vector<TextMatch>{{2, 0, 9, 4}}));
 }
 
+// A page is searched in one pass for plain patterns: it must find exactly
+// what each of its lines finds alone, at the ends of lines and over empty
+// ones too.
+TEST(TextSearchTest, APageHoldsTheMatchesOfItsLines) {
+    const QStringList page{QStringLiteral("ab"),
+                           QString(),
+                           QStringLiteral("cd AB ab"),
+                           QStringLiteral("ab"),
+                           QStringLiteral("xab abx"),
+                           QString(),
+                           QStringLiteral("Ёлка ёлка ёлкаб"),
+                           QStringLiteral("B")};
+    const struct {
+        QString pattern;
+        SearchOptions options;
+    } cases[] = {{QStringLiteral("ab"), kPlain},   {QStringLiteral("ab"), kCase},
+                 {QStringLiteral("ab"), kWord},    {QStringLiteral("ab"), kWordCase},
+                 {QStringLiteral("ёлка"), kCase},  {QStringLiteral("ёлка"), kWordCase},
+                 {QStringLiteral("b"), kWordCase}, {QStringLiteral("a.*"), kRegex}};
+    for (const auto& c : cases) {
+        const TextSearch search(c.pattern, c.options);
+        std::vector<TextMatch> lineByLine;
+        for (int i = 0; i < int(page.size()); ++i) {
+            const std::vector<TextMatch> found = search.InLine(page[i], 7, i);
+            lineByLine.insert(lineByLine.end(), found.begin(), found.end());
+        }
+        EXPECT_FALSE(lineByLine.empty()) << c.pattern.toStdString();
+        EXPECT_EQ(search.InPage(page, 7), lineByLine) << c.pattern.toStdString();
+    }
+    EXPECT_EQ(TextSearch(QStringLiteral("ab"), kWordCase).InPage(page, 7),
+              (std::vector<TextMatch>{{7, 0, 0, 2}, {7, 2, 3, 2}, {7, 2, 6, 2}, {7, 3, 0, 2}}));
+}
+
 struct ReplaceCase {
     const char* name;
     QString pattern;
