@@ -56,6 +56,17 @@ void encode(const DiscImage& image, std::uint8_t* sector) {
         cd::encodeMode2Form1(sector);
 }
 
+// The user data of the file's sector at index inFile; a Form 2 sector in a
+// file of data is refused.
+const std::uint8_t* userDataOf(const DiscImage& image, const DiscFile& file, qint64 inFile,
+                               const std::uint8_t* sector) {
+    if (image.isForm2(sector))
+        throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector: the file is not all data")
+                        .arg(file.extent + inFile)
+                        .arg(printablePath(file.path)));
+    return sector + image.dataOffset();
+}
+
 }  // namespace
 
 void checkFits(const DiscFile& file, qint64 size) {
@@ -92,16 +103,11 @@ QByteArray readDiscFile(const DiscImage& image, const DiscFile& file, qint64 off
         const qint64 count = std::min(kRunSectors, endSector - s);
         image.readSectors(file.extent + s, count, run.data());
         for (qint64 i = 0; i < count; ++i) {
-            const std::uint8_t* sector = run.data() + i * image.sectorSize();
-            if (image.isForm2(sector))
-                throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector: the file is not "
-                                           "all data")
-                                .arg(file.extent + s + i)
-                                .arg(printablePath(file.path)));
+            const std::uint8_t* data =
+                userDataOf(image, file, s + i, run.data() + i * image.sectorSize());
             const qint64 at = (s + i) * 2048;
             const qint64 from = std::max(offset, at), to = std::min(end, at + 2048);
-            bytes.append(reinterpret_cast<const char*>(sector + image.dataOffset() + (from - at)),
-                         qsizetype(to - from));
+            bytes.append(reinterpret_cast<const char*>(data + (from - at)), qsizetype(to - from));
         }
     }
     return bytes;
@@ -222,14 +228,10 @@ void extractDiscFile(const DiscImage& image, const DiscFile& file, const QString
             continue;
         }
         for (qint64 i = 0; i < count; ++i) {
-            const std::uint8_t* sector = run.data() + i * image.sectorSize();
-            if (image.isForm2(sector))
-                throw Error(QStringLiteral("Sector %1 of %2 is a Form 2 sector: the file is not "
-                                           "all data")
-                                .arg(file.extent + s + i)
-                                .arg(printablePath(file.path)));
+            const std::uint8_t* data =
+                userDataOf(image, file, s + i, run.data() + i * image.sectorSize());
             const qint64 bytes = std::min<qint64>(left, cd::kUserDataSize);
-            writer.write(reinterpret_cast<const char*>(sector + image.dataOffset()), bytes);
+            writer.write(reinterpret_cast<const char*>(data), bytes);
             left -= bytes;
         }
     }

@@ -17,17 +17,7 @@ std::vector<MissingCharacter> missingCharacters(const ScannedTexts& texts, const
     for (int page = 0; page < kPageCount; ++page) {
         for (const ScannedLine& line : texts.pages[std::size_t(page)]) {
             if (!line.utf8) continue;
-            const QString& text = line.text;
-            for (qsizetype i = placeLine(text, font).textStart; i < text.size(); ++i) {
-                const char16_t c = text[i].unicode();
-                if (c == u' ' || font.GlyphIndex(c) >= 0) continue;
-                char32_t code = c;
-                if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                    QChar::isLowSurrogate(text[i + 1].unicode()) &&
-                    font.GlyphIndex(text[i + 1].unicode()) < 0) {
-                    code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
-                    ++i;
-                }
+            const auto add = [&](qsizetype, qsizetype, char32_t code) {
                 Count& count = found[code];
                 MissingCharacter& m = count.missing;
                 // Pages are walked in order but a page's lines need not
@@ -40,7 +30,8 @@ std::vector<MissingCharacter> missingCharacters(const ScannedTexts& texts, const
                 count.lastPage = page;
                 m.code = code;
                 ++m.times;
-            }
+            };
+            forEachMissingCharacter(line.text, placeLine(line.text, font).textStart, font, add);
         }
     }
     std::vector<MissingCharacter> list;

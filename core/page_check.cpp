@@ -21,25 +21,14 @@ constexpr qint64 kWidestDrawnLine = 1 << 16;
 
 void checkGlyphs(const ScannedLine& line, qsizetype start, int page, const BitmapFont& font,
                  std::vector<Finding>& findings) {
-    const QString& text = line.text;
     std::set<char32_t> reported;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u' ' || font.GlyphIndex(c) >= 0) continue;
-        const qsizetype at = i;
-        char32_t code = c;
-        // A pair of surrogates the font lacks is one character.
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text[i + 1].unicode()) &&
-            font.GlyphIndex(text[i + 1].unicode()) < 0) {
-            code = QChar::surrogateToUcs4(c, text[i + 1].unicode());
-            ++i;
-        }
-        if (!reported.insert(code).second) continue;
-        findings.push_back({line.fileLine, page,
-                            QStringLiteral("no glyph for ") + characterName(code),
-                            FindingKind::MissingGlyph, int(at), int(i - at + 1)});
-    }
+    forEachMissingCharacter(
+        line.text, start, font, [&](qsizetype at, qsizetype length, char32_t code) {
+            if (!reported.insert(code).second) return;
+            findings.push_back({line.fileLine, page,
+                                QStringLiteral("no glyph for ") + characterName(code),
+                                FindingKind::MissingGlyph, int(at), int(length)});
+        });
 }
 
 QString pastLastMessage(int first, int last) {
@@ -91,6 +80,22 @@ Finding cutFinding(const ScannedLine& line, int page, const LineCut& cut) {
 }
 
 }  // namespace
+
+void forEachMissingCharacter(const QString& text, qsizetype start, const BitmapFont& font,
+                             const std::function<void(qsizetype, qsizetype, char32_t)>& found) {
+    for (qsizetype i = start; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u' ' || font.GlyphIndex(c) >= 0) continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode()) &&
+            font.GlyphIndex(text[i + 1].unicode()) < 0) {
+            found(i, 2, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            ++i;
+            continue;
+        }
+        found(i, 1, c);
+    }
+}
 
 QString characterName(char32_t c) {
     const QString code = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "page_archive.h"
@@ -55,6 +56,12 @@ struct Finding {
 // "page 3 (#2)": a page as the page editor counts it, 1 to 92, with the
 // number of its header in the text file (and its index in the archive).
 QString pageName(int page);
+
+// Calls found(at, length, code) for each character of text from start that
+// font has no glyph for, spaces aside; a pair of surrogates the font lacks
+// is one character (length 2).
+void forEachMissingCharacter(const QString& text, qsizetype start, const BitmapFont& font,
+                             const std::function<void(qsizetype, qsizetype, char32_t)>& found);
 
 // "'Ж' (U+0416)", as findings name a character; a control character by its
 // code alone.
