@@ -32,11 +32,12 @@ for name in glyphane framewick; do
 done
 
 # Glyphane opens the page archive; Framewick is offered for *.rgb strips,
-# a type of its own that no default of ours claims.
-grep -qx 'MimeType=application/x-gravemoor-page-archive;' "$tmp/gravemoor-glyphane.desktop" ||
-    fail "Glyphane's entry does not list the page archive"
-grep -qx 'MimeType=image/x-rgb;' "$tmp/gravemoor-framewick.desktop" ||
-    fail "Framewick's entry does not list image/x-rgb"
+# a type of its own that no default of ours claims. Both open a disc image
+# (a cue sheet or an ISO image) for the files inside it.
+grep -qx 'MimeType=application/x-gravemoor-page-archive;application/x-cue;application/x-cd-image;' \
+    "$tmp/gravemoor-glyphane.desktop" || fail "Glyphane's entry does not list the page archive and disc images"
+grep -qx 'MimeType=image/x-rgb;application/x-cue;application/x-cd-image;' \
+    "$tmp/gravemoor-framewick.desktop" || fail "Framewick's entry does not list image/x-rgb and disc images"
 if find "$src/desktop" -name 'mimeapps.list' | grep -q .; then
     fail "a default application list is shipped"
 fi

@@ -68,6 +68,8 @@ grep -qx 'application/x-gravemoor-page-archive=gravemoor-glyphane.desktop;' \
     "$fresh/share/applications/mimeinfo.cache" || fail "the page archive does not offer Glyphane"
 grep -qx 'image/x-rgb=gravemoor-framewick.desktop;' \
     "$fresh/share/applications/mimeinfo.cache" || fail "*.rgb strips do not offer Framewick"
+grep -qx 'application/x-cue=gravemoor-framewick.desktop;gravemoor-glyphane.desktop;' \
+    "$fresh/share/applications/mimeinfo.cache" || fail "a cue sheet does not offer both programs"
 grep -qx '50:application/x-gravemoor-page-archive:\*.pix' "$fresh/share/mime/globs2" ||
     fail "the file type database does not know *.pix"
 [ ! -e "$fresh/share/applications/mimeapps.list" ] || fail "a default application was set"
