@@ -19,60 +19,15 @@
 #include "disc_image.h"
 #include "file_io.h"
 #include "iso9660_tree.h"
-#include "raw_track.h"
+#include "large_disc.h"
 
 namespace {
 
+using grave::bench::largeDisc;
+using grave::bench::LargeDisc;
 using grave::bench::scratchPath;
 
 const QString kTool = QStringLiteral(GRAVE_TOOL_PATH);
-const QString kDemoArchive = QStringLiteral(GRAVE_BENCH_DEMO_DIR "/ZERAD.PIX");
-constexpr qint64 kFillerBytes = qint64(126) << 20;
-
-// A raw Mode 2 image of about 128 MiB: a filler file, then the demo archive.
-struct LargeDisc {
-    QString image, edited, problem;
-
-    LargeDisc() {
-        const QString root = scratchPath(QStringLiteral("large-disc"));
-        QDir().mkpath(root);
-        {
-            QFile filler(root + QStringLiteral("/FILLER.DAT"));
-            filler.open(QIODevice::WriteOnly);
-            QByteArray block(1 << 20, '\0');
-            for (qint64 i = 0; i < kFillerBytes >> 20; ++i) {
-                block.fill(char(i));
-                filler.write(block);
-            }
-        }
-        QFile::copy(kDemoArchive, root + QStringLiteral("/ZERAD.PIX"));
-        const QString iso = scratchPath(QStringLiteral("large.iso"));
-        QProcess mkisofs;
-        mkisofs.start(QStringLiteral("genisoimage"),
-                      {QStringLiteral("-quiet"), QStringLiteral("-o"), iso, root});
-        if (!mkisofs.waitForFinished(120000) || mkisofs.exitCode() != 0) {
-            problem = QStringLiteral("genisoimage failed: ") + mkisofs.readAllStandardError();
-            return;
-        }
-        image = scratchPath(QStringLiteral("large.bin"));
-        grave::writeFileSafely(image, grave::rawTrackFromCooked(iso, 2));
-        QFile::remove(iso);
-        QDir(root).removeRecursively();
-        // The edit a translator makes: the same archive with its middle changed.
-        QByteArray archive = grave::readWholeFile(kDemoArchive);
-        for (qsizetype i = archive.size() / 3; i < archive.size() / 2; ++i)
-            archive[i] = char(~archive[i]);
-        edited = scratchPath(QStringLiteral("edited.pix"));
-        grave::writeFileSafely(edited, archive);
-    }
-};
-
-const LargeDisc& largeDisc(benchmark::State& state) {
-    static const LargeDisc disc;
-    if (!disc.problem.isEmpty()) state.SkipWithError(disc.problem.toStdString().c_str());
-    return disc;
-}
-
 void runEach(benchmark::State& state, const QString& program, const QStringList& args) {
     for (auto _ : state) {
         QProcess process;

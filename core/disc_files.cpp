@@ -144,14 +144,21 @@ qint64 writeDiscFileInPlace(const DiscImage& image, const DiscFile& file, const 
                                        "changed")
                             .arg(file.extent + i)
                             .arg(printablePath(file.path)));
-        std::memcpy(sector.data(), before, std::size_t(size));
-        std::uint8_t* to = sector.data() + image.dataOffset();
+        // A sector whose user data stays is left as it is: encoding every
+        // sector of a large file would cost more than the write.
+        const std::uint8_t* userBefore = before + image.dataOffset();
         const qint64 from = i * 2048;
         const qint64 bytes = std::clamp<qint64>(data.size() - from, 0, 2048);
+        if ((bytes == 0 ||
+             std::memcmp(userBefore, data.constData() + from, std::size_t(bytes)) == 0) &&
+            std::all_of(userBefore + bytes, userBefore + 2048,
+                        [](std::uint8_t b) { return b == 0; }))
+            continue;
+        std::memcpy(sector.data(), before, std::size_t(size));
+        std::uint8_t* to = sector.data() + image.dataOffset();
         if (bytes > 0) std::memcpy(to, data.constData() + from, std::size_t(bytes));
         std::memset(to + bytes, 0, std::size_t(2048 - bytes));
         if (image.isRaw()) encode(image, sector.data());
-        if (std::memcmp(sector.data(), before, std::size_t(size)) == 0) continue;
         changed.push_back(i);
         fresh.insert(fresh.end(), sector.begin(), sector.end());
     }
@@ -193,7 +200,8 @@ qint64 writeDiscFileInPlace(const DiscImage& image, const DiscFile& file, const 
         }
         if (ok) detail::journalStep("sector-written");
     }
-    if (ok && ::fsync(fd) != 0) {
+    // The track keeps its size: its data is what must reach the disk.
+    if (ok && ::fdatasync(fd) != 0) {
         error = errno;
         ok = false;
     }

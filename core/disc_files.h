@@ -38,9 +38,11 @@ DiscInsertResult insertDiscFile(const DiscImage& image, const DiscFile& file,
                                 const QByteArray& data, const QString& out);
 
 // Writes `data` into `file`'s sectors of the image in place: the user data
-// of each sector whose bytes change, zero-filled past the end of the file,
-// with its EDC/ECC recomputed, exactly as insertDiscFile writes them into a
-// copy; sync, headers, subheaders and every other sector stay as they are.
+// of each sector whose user data changes, zero-filled past the end of the
+// file, with its EDC/ECC recomputed, exactly as insertDiscFile writes them
+// into a copy; sync, headers, subheaders and every other sector stay as they
+// are (also a sector whose data stays and whose EDC/ECC were wrong, which
+// insertDiscFile would recompute).
 // `data` must be the file's size: a file never changes size in place. Only
 // the data track file is opened for writing. Refuses (grave::Error, nothing
 // written) what insertDiscFile refuses, and another size. The sectors' old

@@ -192,7 +192,7 @@ bool SectorJournal::Replay(const QString& trackPath) {
     bool ok = true;
     for (const auto& range : parsed.ranges)
         ok = ok && writeAllAt(fd, range.offset, bytes.constData() + range.at, range.size);
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && ::fdatasync(fd) == 0;
     const int error = errno;
     ::close(fd);
     if (!ok)
@@ -231,7 +231,7 @@ void SectorJournal::Commit(int fd) {
     committed_ = true;
     bool ok = writeAllAt(out, 0, bytes.constData(), bytes.size());
     step("journal-written");
-    ok = ok && ::fsync(out) == 0;
+    ok = ok && ::fdatasync(out) == 0;
     const int error = errno;
     ::close(out);
     if (!ok) {
@@ -254,7 +254,7 @@ bool SectorJournal::Restore(int fd) {
     bool ok = true;
     for (const Range& range : ranges_)
         ok = ok && writeAllAt(fd, range.offset, range.bytes.constData(), range.bytes.size());
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && ::fdatasync(fd) == 0;
     if (!ok) return false;
     if (committed_) {
         try {
