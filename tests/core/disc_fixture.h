@@ -175,4 +175,40 @@ class TestDiscTest : public TempFolderTest {
     static inline QString problem;
 };
 
+// Tests that write a test disc: the disc of `Derived::discFiles()` is made
+// once for the suite (genisoimage runs once), and the images it names in
+// `Derived::kCopied` are copied into each test's folder before the test.
+template <class Derived>
+class WrittenDiscTest : public TempFolderTest {
+  protected:
+    static void SetUpTestSuite() {
+        discDir = new QTemporaryDir;
+        made = makeTestDiscOf(discDir->path(), Derived::discFiles(), &problem);
+    }
+    static void TearDownTestSuite() {
+        delete discDir;
+        discDir = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(made) << problem.toStdString();
+        copyDiscInto(dir.path());
+    }
+
+    // Copies the images into `folder`, made when missing.
+    static void copyDiscInto(const QString& folder) {
+        QDir().mkpath(folder);
+        for (const char* name : Derived::kCopied)
+            ASSERT_TRUE(QFile::copy(discDir->filePath(QString::fromLatin1(name)),
+                                    QDir(folder).filePath(QString::fromLatin1(name))))
+                << name << " into " << folder.toStdString();
+    }
+
+    using TempFolderTest::path;
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    static inline QTemporaryDir* discDir = nullptr;
+    static inline bool made = false;
+    static inline QString problem;
+};
+
 }  // namespace grave::test

@@ -30,40 +30,37 @@ using grave::test::readBytes;
 using grave::test::testDiscFiles;
 using grave::test::writeBytes;
 
-// The images are copied into each test's folder, since the tests write them.
-class DiscInPlaceTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        discDir = new QTemporaryDir;
+class DiscInPlaceTest : public grave::test::WrittenDiscTest<DiscInPlaceTest> {
+  public:
+    static constexpr const char* kCopied[] = {"disc.iso", "mode1.bin", "mode2.bin", "mode2.cue"};
+    // A second archive and a strip, for the lookups by name.
+    static std::map<QString, QByteArray> discFiles() {
         auto files = testDiscFiles();
-        // A second archive and a strip, for the lookups by name.
         files[QStringLiteral("DATA/SUB/DEMO.RGB")] = patternBytes(3 * 960 + 5, 4);
-        made = grave::test::makeTestDiscOf(discDir->path(), files, &problem);
-        QString why;
-        files[QStringLiteral("DATA/ZERAD.PIX")] = patternBytes(100, 5);
-        twoArchives = new QTemporaryDir;
-        madeTwo = grave::test::makeTestDiscOf(twoArchives->path(), files, &why);
-    }
-    static void TearDownTestSuite() {
-        delete discDir;
-        delete twoArchives;
-        discDir = twoArchives = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(made && madeTwo) << problem.toStdString();
-        for (const char* name : {"disc.iso", "mode1.bin", "mode2.bin", "mode2.cue"})
-            ASSERT_TRUE(QFile::copy(discDir->filePath(QString::fromLatin1(name)), path(name)));
-    }
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    QStringList leftInDir() const {
-        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        return files;
     }
 
-    static inline QTemporaryDir* discDir = nullptr;
+  protected:
+    static void SetUpTestSuite() {
+        WrittenDiscTest::SetUpTestSuite();
+        auto files = discFiles();
+        files[QStringLiteral("DATA/ZERAD.PIX")] = patternBytes(100, 5);
+        twoArchives = new QTemporaryDir;
+        madeTwo = grave::test::makeTestDiscOf(twoArchives->path(), files, &problemTwo);
+    }
+    static void TearDownTestSuite() {
+        WrittenDiscTest::TearDownTestSuite();
+        delete twoArchives;
+        twoArchives = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(madeTwo) << problemTwo.toStdString();
+        WrittenDiscTest::SetUp();
+    }
+
     static inline QTemporaryDir* twoArchives = nullptr;
-    static inline bool made = false, madeTwo = false;
-    static inline QString problem;
-    QTemporaryDir dir;
+    static inline bool madeTwo = false;
+    static inline QString problemTwo;
 };
 
 // The new content of ZERAD.PIX: the same size, its middle sector changed,
@@ -108,6 +105,28 @@ TEST_F(DiscInPlaceTest, WritesTheImageAsAnInsertIntoACopyWould) {
         QFile::remove(copy);
         QFile::remove(dir.filePath(QStringLiteral("copy.cue")));
     }
+}
+
+// The write changes the sectors whose data changes and nothing else: a
+// sector it leaves keeps its bytes, even codes that were already wrong.
+TEST_F(DiscInPlaceTest, LeavesASectorWhoseDataStaysAsItIs) {
+    const QString track = path("mode1.bin");
+    qint64 first = 0;
+    {
+        const DiscImage disc(track);
+        first = grave::findDiscFile(disc, QStringLiteral("ZERAD.PIX")).extent;
+    }
+    QByteArray damaged = readBytes(track);
+    damaged[first * 2352 + 2064] = char(damaged[first * 2352 + 2064] ^ 0x01);  // its EDC
+    writeBytes(track, damaged);
+
+    const DiscImage disc(track);
+    const DiscFile file = grave::findDiscFile(disc, QStringLiteral("ZERAD.PIX"));
+    EXPECT_EQ(grave::writeDiscFileInPlace(disc, file, changedArchive()), 1);
+    const QByteArray after = readBytes(track);
+    EXPECT_EQ(after.mid(first * 2352, 2352), damaged.mid(first * 2352, 2352));
+    EXPECT_EQ(firstBadSector(after), first);
+    EXPECT_EQ(grave::readDiscFile(disc, file), changedArchive());
 }
 
 TEST_F(DiscInPlaceTest, RefusesAnotherSizeAndForm2Files) {

@@ -3,15 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
 
 #include "bitmap32.h"
 #include "disc_fixture.h"
 #include "disc_image.h"
+#include "disc_journal.h"
 #include "page_archive.h"
 #include "page_archive_fixture.h"
+#include "page_text_store.h"
+#include "process_runner.h"
+#include "stored_file.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -23,30 +33,22 @@ using grave::test::RunResult;
 using grave::test::runTool;
 using grave::test::writeBytes;
 
-class ImageCommandsTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        discDir = new QTemporaryDir;
+class ImageCommandsTest : public grave::test::WrittenDiscTest<ImageCommandsTest> {
+  public:
+    static constexpr const char* kCopied[] = {"mode2.bin", "mode2.cue"};
+    static std::map<QString, QByteArray> discFiles() {
         auto files = grave::test::testDiscFiles();
         files[QStringLiteral("ZERAD.PIX")] = grave::test::makeArchiveBytes();
         files[QStringLiteral("SUBS/A.RGB")] = grave::test::patternBytes(960 * 4, 6);
-        made = grave::test::makeTestDiscOf(discDir->path(), files, &problem);
+        return files;
     }
-    static void TearDownTestSuite() {
-        delete discDir;
-        discDir = nullptr;
-    }
+
+  protected:
     void SetUp() override {
-        ASSERT_TRUE(made) << problem.toStdString();
-        for (const char* name : {"mode2.bin", "mode2.cue"})
-            ASSERT_TRUE(QFile::copy(discDir->filePath(QString::fromLatin1(name)), path(name)));
+        WrittenDiscTest::SetUp();
         // The untouched image, for "disc insert" to copy from.
-        QDir().mkpath(path("orig"));
-        for (const char* name : {"mode2.bin", "mode2.cue"})
-            ASSERT_TRUE(QFile::copy(discDir->filePath(QString::fromLatin1(name)),
-                                    path("orig/") + QString::fromLatin1(name)));
+        copyDiscInto(path("orig"));
     }
-    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
     QString cue() const { return path("mode2.cue"); }
 
     // What "disc insert" of `file` as PATH into the untouched image writes.
@@ -56,11 +58,6 @@ class ImageCommandsTest : public ::testing::Test {
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         return readBytes(path("inserted.bin"));
     }
-
-    static inline QTemporaryDir* discDir = nullptr;
-    static inline bool made = false;
-    static inline QString problem;
-    QTemporaryDir dir;
 };
 
 TEST_F(ImageCommandsTest, PageExportReadsTheArchiveInTheImage) {
@@ -126,6 +123,175 @@ TEST_F(ImageCommandsTest, AnImageAloneIsNoStrip) {
             << r.err.toStdString();
     }
     EXPECT_EQ(readBytes(path("mode2.bin")), readBytes(path("orig/mode2.bin")));
+}
+
+// render into the image, killed with SIGKILL at moments spread over its run:
+// after the next command every sector is sound and every page is as it was
+// or as render writes it. The moments come from a seed printed with the
+// test; GRAVE_KILL_SEED=N replays them (with as many rounds,
+// GRAVE_KILL_ROUNDS).
+TEST_F(ImageCommandsTest, RenderKilledAtAnyMomentLeavesEveryPageOldOrNew) {
+    const QString tool = QStringLiteral(GRAVETOOL_PATH);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A font of one glyph and a text on every third page: render rewrites
+    // sectors all over the archive.
+    const QString font = path("font");
+    QDir().mkpath(font);
+    TBitmap32 glyph(6, 15);
+    for (int y = 0; y < glyph.Height(); ++y)
+        for (int x = 0; x < glyph.Width(); ++x)
+            glyph.SetPixel(x, y, Color32(uint8_t(40 * x), uint8_t(16 * y), 200));
+    glyph.SaveToFile(font + QStringLiteral("/a.bmp"));
+    writeBytes(font + QStringLiteral("/font.txt"), "A = a.bmp\r\n");
+    grave::PageTexts texts;
+    auto rendered = [](int page) { return page % 3 == 0; };
+    for (int page = 0; page < grave::kPageCount; ++page)
+        if (rendered(page))
+            texts[std::size_t(page)] =
+                QStringList{QStringLiteral("AAAA"), QString(page % 7 + 1, u'A')};
+    const QString textPath = path("text.txt");
+    grave::SaveText(texts, textPath);
+    const QStringList render{"render", "--font", font, "--texts", textPath, cue()};
+
+    const QString track = path("mode2.bin");
+    const QString journal = grave::SectorJournal::PathFor(track);
+    const QByteArray trackBefore = readBytes(track);
+    // Puts the track back as it was, writing only the sectors that differ,
+    // as a translator's image is: not rewritten whole before each render.
+    auto restoreTrack = [&] {
+        const QByteArray now = readBytes(track);
+        QFile file(track);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << file.errorString().toStdString();
+        for (qsizetype at = 0; at < trackBefore.size(); at += 2352) {
+            const QByteArray sector = trackBefore.mid(at, 2352);
+            if (now.mid(at, 2352) == sector) continue;
+            ASSERT_TRUE(file.seek(at) && file.write(sector) == sector.size());
+        }
+    };
+    auto archiveNow = [&] {
+        return grave::locateStoredFile(cue(), grave::StoredFileKind::PageArchive).Read();
+    };
+    const grave::PageArchive before = grave::PageArchive::FromBytes(archiveNow());
+
+    // Undisturbed, twice: the first run keeps what the pages held beside the
+    // image, so that later runs find those backups and spend less time
+    // before the write. The second is timed, and watched for how long its
+    // journal lies beside the image.
+    grave::test::ProcessOutcome run = grave::test::runProcess(tool, render, environment);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QByteArray written = archiveNow();
+    restoreTrack();
+    auto startRender = [&](QProcess& process) {
+        process.setProcessEnvironment(environment);
+        process.start(tool, render);
+        return process.waitForStarted();
+    };
+    // Returns the microseconds from `timer`'s start once the journal is
+    // there, or once `limitUs` have passed.
+    auto waitForJournal = [&](const QElapsedTimer& timer, qint64 limitUs) {
+        while (!QFileInfo::exists(journal) && timer.nsecsElapsed() / 1000 < limitUs)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return timer.nsecsElapsed() / 1000;
+    };
+    qint64 runUs = 0, journalUs = 0;
+    {
+        QProcess process;
+        ASSERT_TRUE(startRender(process));
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 seen = waitForJournal(timer, 60'000'000);
+        while (QFileInfo::exists(journal))
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        journalUs = timer.nsecsElapsed() / 1000 - seen;
+        ASSERT_TRUE(process.waitForFinished(60000));
+        runUs = timer.nsecsElapsed() / 1000;
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+    ASSERT_EQ(archiveNow(), written);
+    const grave::PageArchive after = grave::PageArchive::FromBytes(written);
+    for (int page = 0; page < grave::kPageCount; ++page)
+        ASSERT_EQ(after.PageBytes(page) != before.PageBytes(page), rendered(page)) << page;
+    // A journal the polling never saw still gets kills within a millisecond.
+    journalUs = std::max<qint64>(journalUs, 1000);
+
+    unsigned seed = std::random_device{}();
+    if (qEnvironmentVariableIsSet("GRAVE_KILL_SEED"))
+        seed = unsigned(qEnvironmentVariable("GRAVE_KILL_SEED").toULong());
+    std::cout << "[ seed     ] GRAVE_KILL_SEED=" << seed << " (render took " << runUs / 1000
+              << " ms undisturbed, its journal was there for " << journalUs << " us)" << std::endl;
+    SCOPED_TRACE("GRAVE_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> within(0.0, 1.0);
+
+    // Half the kills fall anywhere in the run; half while the write in place
+    // goes on, counted from the moment its journal appears, since on a
+    // loaded machine one run takes twice as long as the next. Each half has
+    // one kill in each of equal slices of its stretch, at a random place in
+    // the slice.
+    // GRAVE_KILL_ROUNDS=N runs more of them, for a longer soak.
+    const int rounds = qEnvironmentVariableIsSet("GRAVE_KILL_ROUNDS")
+                           ? std::max(2, qEnvironmentVariableIntValue("GRAVE_KILL_ROUNDS"))
+                           : 12;
+    const int anywhereRounds = rounds / 2;
+    int journalled = 0, finished = 0, endedNew = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        restoreTrack();
+        const bool anywhere = round < anywhereRounds;
+        const double slice =
+            anywhere ? (round + within(random)) / anywhereRounds
+                     : (round - anywhereRounds + within(random)) / (rounds - anywhereRounds);
+        QProcess process;
+        ASSERT_TRUE(startRender(process));
+        QElapsedTimer timer;
+        timer.start();
+        if (anywhere) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(qint64(1.1 * double(runUs) * slice)));
+        } else {
+            const qint64 seen = waitForJournal(timer, 10 * runUs);
+            while (timer.nsecsElapsed() / 1000 < seen + qint64(double(journalUs) * slice))
+                std::this_thread::yield();
+        }
+        process.kill();  // SIGKILL
+        process.waitForFinished();
+        if (process.exitStatus() == QProcess::NormalExit) {
+            ++finished;
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        }
+        // Seen before the next command puts the old sectors back.
+        if (QFileInfo::exists(journal)) ++journalled;
+
+        const int page = int(random() % grave::kPageCount);
+        const grave::test::ProcessOutcome next = grave::test::runProcess(
+            tool, {"page", "export", cue(), QString::number(page), path("page.bmp")}, environment);
+        ASSERT_EQ(next.code, 0) << next.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(journal));
+
+        const QByteArray image = readBytes(track);
+        ASSERT_EQ(image.size(), trackBefore.size());
+        EXPECT_EQ(firstBadSector(image), -1);
+        const grave::PageArchive now = grave::PageArchive::FromBytes(archiveNow());
+        int newPages = 0, renderedPages = 0;
+        for (int p = 0; p < grave::kPageCount; ++p) {
+            const QByteArray bytes = now.PageBytes(p);
+            renderedPages += rendered(p);
+            if (rendered(p) && bytes == after.PageBytes(p))
+                ++newPages;
+            else
+                EXPECT_EQ(bytes, before.PageBytes(p)) << "page " << p << " is neither old nor new";
+        }
+        // One write, one journal: all pages or none.
+        EXPECT_TRUE(newPages == 0 || newPages == renderedPages) << newPages << " new pages";
+        if (newPages == renderedPages) ++endedNew;
+    }
+    std::cout << "[ rounds   ] " << rounds << ": " << journalled
+              << " killed while the journal was there, " << finished << " finished, " << endedNew
+              << " ended with the new pages" << std::endl;
+    // Kills that all fell before or after the write in place would prove
+    // nothing about the journal.
+    EXPECT_GE(journalled, 1) << "no kill fell within the write in place; render took "
+                             << runUs / 1000 << " ms undisturbed";
 }
 
 }  // namespace
