@@ -26,10 +26,13 @@ bool isDiscImageFile(const QString& path) {
     if (path.isEmpty() || !info.isFile()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    // A sheet is recognised only whole; anything else by its start.
-    const qint64 head =
-        std::max<qint64>(kDiscImageHeadBytes, std::min<qint64>(file.size(), 1 << 20));
-    return recogniseDiscImage(file.read(head)) != DiscImageKind::None;
+    // A sheet is recognised only whole, and holds at most 1 MiB; anything
+    // else by its start, so that a large file is not read far for nothing.
+    if (file.size() > (1 << 20)) {
+        const DiscImageKind kind = recogniseDiscImage(file.read(kDiscImageHeadBytes));
+        return kind == DiscImageKind::RawSectors || kind == DiscImageKind::IsoVolume;
+    }
+    return recogniseDiscImage(file.readAll()) != DiscImageKind::None;
 }
 
 QStringList stripsInImage(const QString& argument) {

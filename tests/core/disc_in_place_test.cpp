@@ -264,6 +264,10 @@ TEST_F(DiscInPlaceTest, LocatesPlainFilesImagesAndPathsInThem) {
         QString name;
     };
     writeBytes(path("plain:ZERAD.PIX"), "plain");
+    // Text that starts as a sheet but is longer than any sheet.
+    QByteArray longText = readBytes(path("mode2.cue"));
+    while (longText.size() <= (1 << 20)) longText += "REM a remark that makes the text long\n";
+    writeBytes(path("long.cue"), longText);
     const Case cases[] = {
         {path("mode2.cue"), true, path("mode2.cue") + QStringLiteral(":ZERAD.PIX")},
         {path("mode1.bin"), true, path("mode1.bin") + QStringLiteral(":ZERAD.PIX")},
@@ -272,6 +276,7 @@ TEST_F(DiscInPlaceTest, LocatesPlainFilesImagesAndPathsInThem) {
         // Not an image before the colon: a plain file, as given.
         {path("plain:ZERAD.PIX"), false, path("plain:ZERAD.PIX")},
         {path("missing.cue:ZERAD.PIX"), false, path("missing.cue:ZERAD.PIX")},
+        {path("long.cue"), false, path("long.cue")},
     };
     for (const Case& c : cases) {
         const grave::StoredFile stored =
