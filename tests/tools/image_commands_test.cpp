@@ -128,8 +128,8 @@ TEST_F(ImageCommandsTest, AnImageAloneIsNoStrip) {
 // render into the image, killed with SIGKILL at moments spread over its run:
 // after the next command every sector is sound and every page is as it was
 // or as render writes it. The moments come from a seed printed with the
-// test; GRAVE_KILL_SEED=N replays them (with as many rounds,
-// GRAVE_KILL_ROUNDS).
+// test; GRAVE_KILL_SEED=N makes the same choices again (with as many rounds,
+// GRAVE_KILL_ROUNDS), as fractions of the run's time, which is measured anew.
 TEST_F(ImageCommandsTest, RenderKilledAtAnyMomentLeavesEveryPageOldOrNew) {
     const QString tool = QStringLiteral(GRAVETOOL_PATH);
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -187,9 +187,10 @@ TEST_F(ImageCommandsTest, RenderKilledAtAnyMomentLeavesEveryPageOldOrNew) {
         return process.waitForStarted();
     };
     // Returns the microseconds from `timer`'s start once the journal is
-    // there, or once `limitUs` have passed.
-    auto waitForJournal = [&](const QElapsedTimer& timer, qint64 limitUs) {
-        while (!QFileInfo::exists(journal) && timer.nsecsElapsed() / 1000 < limitUs)
+    // there, or once render has ended or `limitUs` have passed without it.
+    auto waitForJournal = [&](QProcess& process, const QElapsedTimer& timer, qint64 limitUs) {
+        while (!QFileInfo::exists(journal) && timer.nsecsElapsed() / 1000 < limitUs &&
+               !process.waitForFinished(0))
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         return timer.nsecsElapsed() / 1000;
     };
@@ -199,8 +200,8 @@ TEST_F(ImageCommandsTest, RenderKilledAtAnyMomentLeavesEveryPageOldOrNew) {
         ASSERT_TRUE(startRender(process));
         QElapsedTimer timer;
         timer.start();
-        const qint64 seen = waitForJournal(timer, 60'000'000);
-        while (QFileInfo::exists(journal))
+        const qint64 seen = waitForJournal(process, timer, 60'000'000);
+        while (QFileInfo::exists(journal) && timer.nsecsElapsed() / 1000 < 60'000'000)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         journalUs = timer.nsecsElapsed() / 1000 - seen;
         ASSERT_TRUE(process.waitForFinished(60000));
@@ -249,7 +250,7 @@ TEST_F(ImageCommandsTest, RenderKilledAtAnyMomentLeavesEveryPageOldOrNew) {
             std::this_thread::sleep_for(
                 std::chrono::microseconds(qint64(1.1 * double(runUs) * slice)));
         } else {
-            const qint64 seen = waitForJournal(timer, 10 * runUs);
+            const qint64 seen = waitForJournal(process, timer, 10 * runUs);
             while (timer.nsecsElapsed() / 1000 < seen + qint64(double(journalUs) * slice))
                 std::this_thread::yield();
         }
