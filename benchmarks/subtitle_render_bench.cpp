@@ -133,6 +133,31 @@ void BM_FramewickSubtitleKeystroke(benchmark::State& state) {
     window.paintedEach(state, before);
 }
 
+// For comparison, not a pair: the same keystrokes in a text box of the same
+// kind that nothing listens to, with the strip painted after each as in the
+// keystroke above. What Qt's text box costs by itself, which no work of the
+// panel's can take away.
+void BM_FramewickTextBoxOnlyKeystroke(benchmark::State& state) {
+    Window window;
+    QPlainTextEdit box;
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.setFont(window.panel.TextBox->font());
+    box.resize(window.panel.TextBox->size());
+    box.show();
+    box.setPlainText(QStringLiteral("Where were you last night?\nI was at the old mill\n\nNobody"));
+    box.moveCursor(QTextCursor::End);
+    const int before = window.paints;
+    int k = 0;
+    for (auto _ : state) {
+        if (++k % 2)
+            typeKey(&box, Qt::Key_E, QStringLiteral("e"));
+        else
+            typeKey(&box, Qt::Key_Backspace, QString());
+        window.box.Repaint();
+    }
+    window.paintedEach(state, before);
+}
+
 // The baseline: the strip on show painted again, nothing drawn: the same
 // synchronous paint of the strip's box that ends a keystroke.
 void BM_FramewickStripRepaint(benchmark::State& state) {
@@ -145,6 +170,7 @@ void BM_FramewickStripRepaint(benchmark::State& state) {
 BENCHMARK(BM_ProcessStripRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessStripImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FramewickSubtitleKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FramewickTextBoxOnlyKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FramewickStripRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

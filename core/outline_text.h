@@ -46,6 +46,9 @@ class OutlineFont {
     QString familyName() const;
     QString styleName() const;
     int pixelSize() const;
+    // True when `other` is a copy of this font (they share the face, and
+    // draw alike).
+    bool sharesFaceWith(const OutlineFont& other) const { return face_ == other.face_; }
 
     // True when the font holds a glyph of its own for `codePoint` (no
     // substitute box).
