@@ -198,7 +198,9 @@ const SubtitleRender& SubtitleRenderer::render(const QStringList& lines, const O
                        bands != result_.bands || background != result_.background;
     font_ = font;
     style_ = style;
-    drawn_ = true;
+    // Set again once every band is drawn: a render cut short by an exception
+    // leaves the next one to draw them all.
+    drawn_ = false;
     redrawn_ = QRect();
 
     if (whole) {
@@ -229,7 +231,6 @@ const SubtitleRender& SubtitleRenderer::render(const QStringList& lines, const O
         bandLines_.resize(std::size_t(bands));
         bandFindings_.resize(std::size_t(bands));
     }
-    if (!result_.fits) return result_;
 
     const TColor32 opaqueBackground = background | 0xFF000000u;
     const int bandHeight = result_.bandHeight;
@@ -243,6 +244,7 @@ const SubtitleRender& SubtitleRenderer::render(const QStringList& lines, const O
         if (!whole) redrawn_ |= QRect(0, band * bandHeight, result_.picture.Width(), bandHeight);
     }
 
+    drawn_ = true;
     result_.findings.clear();
     for (const std::vector<Finding>& findings : bandFindings_)
         result_.findings.insert(result_.findings.end(), findings.begin(), findings.end());
