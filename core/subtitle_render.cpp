@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <set>
 #include <unordered_map>
 
@@ -166,15 +167,29 @@ std::vector<Finding> drawBand(TBitmap32& picture, int band, int bandHeight, cons
 
     const QRect shown =
         line.ink.translated(left, top).intersected(QRect(0, 0, kSubsWidth, bandHeight));
+    // The band was just filled, and most letter pixels lie on the full
+    // outline: the blends over those two colours are looked up, the rest
+    // worked out.
+    const bool outlined = !line.outline.isNull();
+    const TColor32 fillUnder = outlined ? outlineColour : background;
+    std::array<TColor32, 256> outlineOverBackground{}, fillOverUnder{};
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        outlineOverBackground[std::size_t(alpha)] = blend(background, outlineColour, alpha);
+        fillOverUnder[std::size_t(alpha)] = blend(fillUnder, fill, alpha);
+    }
     for (int y = shown.top(); y <= shown.bottom(); ++y) {
         const uchar* fillRow = line.fill.constScanLine(y - top);
-        const uchar* outlineRow =
-            line.outline.isNull() ? nullptr : line.outline.constScanLine(y - top);
+        const uchar* outlineRow = outlined ? line.outline.constScanLine(y - top) : nullptr;
         TColor32* target = picture.ScanLine(bandTop + y);
         for (int x = shown.left(); x <= shown.right(); ++x) {
             TColor32 colour = target[x];
-            if (outlineRow) colour = blend(colour, outlineColour, outlineRow[x - left]);
-            target[x] = blend(colour, fill, fillRow[x - left]);
+            if (outlineRow) {
+                const uchar alpha = outlineRow[x - left];
+                colour = colour == background ? outlineOverBackground[alpha]
+                                              : blend(colour, outlineColour, alpha);
+            }
+            const uchar alpha = fillRow[x - left];
+            target[x] = colour == fillUnder ? fillOverUnder[alpha] : blend(colour, fill, alpha);
         }
     }
     return findings;
