@@ -29,8 +29,10 @@ struct OutlineTextImage {
 
 // An outline font (TrueType, OpenType, Type 1) opened at one pixel size,
 // drawn through FreeType. Needs no QGuiApplication, so that the command line
-// uses it as the windows do. Copies share the face; one font is not meant to
-// be used from two threads at once.
+// uses it as the windows do. Copies share the face and the glyphs it has
+// rendered (and grown by outline widths), kept so that a line drawn again
+// renders none anew; one font is not meant to be used from two threads at
+// once.
 class OutlineFont {
   public:
     // `font` is the path of a font file (a name ending in .ttf, .otf, .ttc,
@@ -46,6 +48,9 @@ class OutlineFont {
     QString familyName() const;
     QString styleName() const;
     int pixelSize() const;
+    // True when `other` is a copy of this font (they share the face, and
+    // draw alike).
+    bool sharesFaceWith(const OutlineFont& other) const { return face_ == other.face_; }
 
     // True when the font holds a glyph of its own for `codePoint` (no
     // substitute box).

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <set>
 #include <unordered_map>
 
@@ -121,97 +122,171 @@ TColor32 mostCommonColour(const TBitmap32& picture) {
     return best;
 }
 
-SubtitleRender renderSubtitles(const TBitmap32& strip, const QStringList& lines,
-                               const OutlineFont& font, const SubtitleStyle& style) {
-    SubtitleRender result;
-    result.picture = strip;
-    result.bands = style.bands > 0 ? style.bands : int(lines.size());
-    result.background = style.background ? *style.background : mostCommonColour(strip);
-    const int rows = strip.Height();
-    if (result.bands <= 0) {
-        result.fits = false;
-        result.findings.push_back(
-            {0, -1, QStringLiteral("there are no lines, and no bands were given")});
-        return result;
-    }
-    if (rows % result.bands != 0 || rows == 0) {
-        result.fits = false;
-        result.findings.push_back(
-            {0, -1,
-             QStringLiteral("the strip's %1 rows do not split into %2 bands of equal height")
-                 .arg(rows)
-                 .arg(result.bands)});
-        return result;
-    }
-    const int bandHeight = rows / result.bands;
-    result.bandHeight = bandHeight;
-    const TColor32 background = result.background | 0xFF000000u;
+namespace {
+
+// Line `text` drawn into its band of `picture`, the band filled with the
+// background first; its findings, as line `band + 1`.
+std::vector<Finding> drawBand(TBitmap32& picture, int band, int bandHeight, const QString& text,
+                              const OutlineFont& font, const SubtitleStyle& style,
+                              TColor32 background) {
+    std::vector<Finding> findings;
     const TColor32 fill = style.colour | 0xFF000000u;
     const TColor32 outlineColour =
         (style.outlineColour ? *style.outlineColour : background) | 0xFF000000u;
-    result.picture.Clear(background);
+    const int bandTop = band * bandHeight;
+    for (int y = 0; y < bandHeight; ++y)
+        std::fill_n(picture.ScanLine(bandTop + y), picture.Width(), background);
+    if (text.isEmpty()) return findings;
 
-    for (int band = 0; band < result.bands && band < lines.size(); ++band) {
-        const QString& text = lines[band];
-        const int fileLine = band + 1;
-        findMissingGlyphs(text, fileLine, font, result.findings);
-        const OutlineTextImage line = font.draw(text, style.outline);
-        if (line.ink.isEmpty()) continue;
-        // Across: the ink centred. Down: the line box centred, so that lines
-        // with and without descenders sit alike; ink that fits is kept in.
-        const int left = (kSubsWidth - line.ink.width()) / 2 - line.ink.left();
-        const int boxTop = (bandHeight - font.lineHeight()) / 2;
-        int top = boxTop + font.ascent() - line.origin.y();
-        if (line.ink.height() <= bandHeight) {
-            if (top + line.ink.top() < 0)
-                top = -line.ink.top();
-            else if (top + line.ink.bottom() >= bandHeight)
-                top = bandHeight - 1 - line.ink.bottom();
-        }
-        if (line.ink.width() > kSubsWidth)
-            result.findings.push_back(
-                widthFinding(text, fileLine, font, line.ink.width(), left + line.origin.x()));
-        if (line.ink.height() > bandHeight)
-            result.findings.push_back(
-                {fileLine, -1,
-                 QStringLiteral("line is %1 pixels high, %2 more than the %3 of its band that show")
-                     .arg(line.ink.height())
-                     .arg(line.ink.height() - bandHeight)
-                     .arg(bandHeight),
-                 FindingKind::LineCut});
+    const int fileLine = band + 1;
+    findMissingGlyphs(text, fileLine, font, findings);
+    const OutlineTextImage line = font.draw(text, style.outline);
+    if (line.ink.isEmpty()) return findings;
+    // Across: the ink centred. Down: the line box centred, so that lines
+    // with and without descenders sit alike; ink that fits is kept in.
+    const int left = (kSubsWidth - line.ink.width()) / 2 - line.ink.left();
+    const int boxTop = (bandHeight - font.lineHeight()) / 2;
+    int top = boxTop + font.ascent() - line.origin.y();
+    if (line.ink.height() <= bandHeight) {
+        if (top + line.ink.top() < 0)
+            top = -line.ink.top();
+        else if (top + line.ink.bottom() >= bandHeight)
+            top = bandHeight - 1 - line.ink.bottom();
+    }
+    if (line.ink.width() > kSubsWidth)
+        findings.push_back(
+            widthFinding(text, fileLine, font, line.ink.width(), left + line.origin.x()));
+    if (line.ink.height() > bandHeight)
+        findings.push_back(
+            {fileLine, -1,
+             QStringLiteral("line is %1 pixels high, %2 more than the %3 of its band that show")
+                 .arg(line.ink.height())
+                 .arg(line.ink.height() - bandHeight)
+                 .arg(bandHeight),
+             FindingKind::LineCut});
 
-        const int bandTop = band * bandHeight;
-        const QRect shown =
-            line.ink.translated(left, top).intersected(QRect(0, 0, kSubsWidth, bandHeight));
-        for (int y = shown.top(); y <= shown.bottom(); ++y) {
-            const uchar* fillRow = line.fill.constScanLine(y - top);
-            const uchar* outlineRow =
-                line.outline.isNull() ? nullptr : line.outline.constScanLine(y - top);
-            TColor32* target = result.picture.ScanLine(bandTop + y);
-            for (int x = shown.left(); x <= shown.right(); ++x) {
-                TColor32 colour = target[x];
-                if (outlineRow) colour = blend(colour, outlineColour, outlineRow[x - left]);
-                target[x] = blend(colour, fill, fillRow[x - left]);
+    const QRect shown =
+        line.ink.translated(left, top).intersected(QRect(0, 0, kSubsWidth, bandHeight));
+    // The band was just filled, and most letter pixels lie on the full
+    // outline: the blends over those two colours are looked up, the rest
+    // worked out.
+    const bool outlined = !line.outline.isNull();
+    const TColor32 fillUnder = outlined ? outlineColour : background;
+    std::array<TColor32, 256> outlineOverBackground{}, fillOverUnder{};
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        outlineOverBackground[std::size_t(alpha)] = blend(background, outlineColour, alpha);
+        fillOverUnder[std::size_t(alpha)] = blend(fillUnder, fill, alpha);
+    }
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        const uchar* fillRow = line.fill.constScanLine(y - top);
+        const uchar* outlineRow = outlined ? line.outline.constScanLine(y - top) : nullptr;
+        TColor32* target = picture.ScanLine(bandTop + y);
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            TColor32 colour = target[x];
+            if (outlineRow) {
+                const uchar alpha = outlineRow[x - left];
+                colour = colour == background ? outlineOverBackground[alpha]
+                                              : blend(colour, outlineColour, alpha);
             }
+            const uchar alpha = fillRow[x - left];
+            target[x] = colour == fillUnder ? fillOverUnder[alpha] : blend(colour, fill, alpha);
         }
     }
-    if (lines.size() > result.bands) {
-        const int first = result.bands + 1;
+    return findings;
+}
+
+}  // namespace
+
+void SubtitleRenderer::setStrip(const TBitmap32& strip) {
+    strip_ = strip;
+    mostCommon_.reset();
+    drawn_ = false;
+}
+
+const SubtitleRender& SubtitleRenderer::render(const QStringList& lines, const OutlineFont& font,
+                                               const SubtitleStyle& style) {
+    const TBitmap32& strip = strip_;
+    if (!style.background && !mostCommon_) mostCommon_ = mostCommonColour(strip);
+    const int bands = style.bands > 0 ? style.bands : int(lines.size());
+    const TColor32 background = style.background ? *style.background : *mostCommon_;
+    const bool whole = !drawn_ || !font_ || !font.sharesFaceWith(*font_) || !(style == style_) ||
+                       bands != result_.bands || background != result_.background;
+    font_ = font;
+    style_ = style;
+    // Set again once every band is drawn: a render cut short by an exception
+    // leaves the next one to draw them all.
+    drawn_ = false;
+    redrawn_ = QRect();
+
+    if (whole) {
+        redrawn_ = strip.BoundsRect();
+        result_ = SubtitleRender();
+        result_.picture = strip;
+        result_.bands = bands;
+        result_.background = background;
+        bandLines_.clear();
+        bandFindings_.clear();
+        const int rows = strip.Height();
+        if (bands <= 0) {
+            result_.fits = false;
+            result_.findings.push_back(
+                {0, -1, QStringLiteral("there are no lines, and no bands were given")});
+            return result_;
+        }
+        if (rows % bands != 0 || rows == 0) {
+            result_.fits = false;
+            result_.findings.push_back(
+                {0, -1,
+                 QStringLiteral("the strip's %1 rows do not split into %2 bands of equal height")
+                     .arg(rows)
+                     .arg(bands)});
+            return result_;
+        }
+        result_.bandHeight = rows / bands;
+        bandLines_.resize(std::size_t(bands));
+        bandFindings_.resize(std::size_t(bands));
+    }
+
+    const TColor32 opaqueBackground = background | 0xFF000000u;
+    const int bandHeight = result_.bandHeight;
+    for (int band = 0; band < bands; ++band) {
+        // A band with no line is all background, as an empty line's band.
+        const QString text = band < lines.size() ? lines[band] : QString();
+        if (!whole && text == bandLines_[std::size_t(band)]) continue;
+        bandFindings_[std::size_t(band)] =
+            drawBand(result_.picture, band, bandHeight, text, font, style, opaqueBackground);
+        bandLines_[std::size_t(band)] = text;
+        if (!whole) redrawn_ |= QRect(0, band * bandHeight, result_.picture.Width(), bandHeight);
+    }
+
+    drawn_ = true;
+    result_.findings.clear();
+    for (const std::vector<Finding>& findings : bandFindings_)
+        result_.findings.insert(result_.findings.end(), findings.begin(), findings.end());
+    if (lines.size() > bands) {
+        const int first = bands + 1;
         const int last = int(lines.size());
         Finding f{first, -1,
                   first == last
                       ? QStringLiteral("line %1 does not show: the strip holds %2 bands")
                             .arg(first)
-                            .arg(result.bands)
+                            .arg(bands)
                       : QStringLiteral("lines %1 to %2 do not show: the strip holds %3 bands")
                             .arg(first)
                             .arg(last)
-                            .arg(result.bands),
+                            .arg(bands),
                   FindingKind::LinePastLast};
         f.lastLine = last > first ? last : 0;
-        result.findings.push_back(f);
+        result_.findings.push_back(f);
     }
-    return result;
+    return result_;
+}
+
+SubtitleRender renderSubtitles(const TBitmap32& strip, const QStringList& lines,
+                               const OutlineFont& font, const SubtitleStyle& style) {
+    SubtitleRenderer renderer;
+    renderer.setStrip(strip);
+    return renderer.render(lines, font, style);
 }
 
 SubtitleWrite renderSubtitleFile(const QString& stripFile, const QStringList& lines,

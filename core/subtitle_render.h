@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -7,11 +8,10 @@
 
 #include "bitmap32.h"
 #include "color32.h"
+#include "outline_text.h"
 #include "page_check.h"
 
 namespace grave {
-
-class OutlineFont;
 
 // How subtitle lines are drawn into a strip. Colours left unset follow the
 // strip: the background is its most common colour, the outline the
@@ -22,6 +22,8 @@ struct SubtitleStyle {
     int outline = 1;
     std::optional<TColor32> outlineColour;
     std::optional<TColor32> background;
+
+    bool operator==(const SubtitleStyle&) const = default;
 };
 
 // A strip with its subtitle lines drawn in, and what they lose.
@@ -62,6 +64,34 @@ TColor32 mostCommonColour(const TBitmap32& picture);
 // background, as does a band with no line.
 SubtitleRender renderSubtitles(const TBitmap32& strip, const QStringList& lines,
                                const OutlineFont& font, const SubtitleStyle& style);
+
+// Draws a strip's subtitle lines again and again, as a window does while
+// they are typed. A band's pixels depend on nothing but its line and what all
+// bands share (the strip, font, style and band count): a band whose line is
+// as it was keeps its pixels and findings, and what changed for all draws
+// every band again. The render is renderSubtitles' byte for byte.
+class SubtitleRenderer {
+  public:
+    // The strip the lines are drawn into, as read: the next render draws
+    // every band.
+    void setStrip(const TBitmap32& strip);
+    const SubtitleRender& render(const QStringList& lines, const OutlineFont& font,
+                                 const SubtitleStyle& style);
+    // The rows of the picture the last render drew (the whole picture when
+    // it drew every band); empty when no pixel changed.
+    QRect redrawnRows() const { return redrawn_; }
+
+  private:
+    SubtitleRender result_;
+    bool drawn_ = false;
+    TBitmap32 strip_;
+    std::optional<TColor32> mostCommon_;  // of strip_, once asked for
+    std::optional<OutlineFont> font_;     // a copy: it keeps its face alive
+    SubtitleStyle style_;
+    std::vector<QString> bandLines_;
+    std::vector<std::vector<Finding>> bandFindings_;
+    QRect redrawn_;
+};
 
 // What renderSubtitleFile did: the render and whether the strip was written.
 struct SubtitleWrite {

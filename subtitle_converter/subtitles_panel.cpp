@@ -109,6 +109,7 @@ void TSubtitlesPanel::SetStrip(const QString& fileName) {
     grave::SubtitleTextFile texts;
     texts.Open(grave::SubtitleTextFile::fileNameFor(fileName));
     original_ = std::move(original);
+    renderer_.setStrip(original_);
     stripFile_ = fileName;
     texts_ = std::move(texts);
     if (!Watcher->files().isEmpty()) Watcher->removePaths(Watcher->files());
@@ -162,6 +163,11 @@ const grave::OutlineFont& TSubtitlesPanel::Font() {
 
 void TSubtitlesPanel::Redraw() {
     if (stripFile_.isEmpty() || loading_) return;
+    RedrawLines(Lines());
+}
+
+void TSubtitlesPanel::RedrawLines(const QStringList& lines) {
+    if (stripFile_.isEmpty() || loading_) return;
     QString why;
     const std::optional<grave::SubtitleStyle> style = Style(why);
     if (!style) {
@@ -170,8 +176,7 @@ void TSubtitlesPanel::Redraw() {
         return;
     }
     try {
-        const grave::SubtitleRender render =
-            grave::renderSubtitles(original_, Lines(), Font(), *style);
+        const grave::SubtitleRender& render = renderer_.render(lines, Font(), *style);
         strip_->Buffer() = render.picture;
         strip_->Repaint();
         ShowFindings(render.findings, QString());
@@ -188,21 +193,26 @@ void TSubtitlesPanel::ShowOriginal() {
 
 void TSubtitlesPanel::ShowFindings(const std::vector<grave::Finding>& findings,
                                    const QString& error) {
-    FindingsList->clear();
-    if (!error.isEmpty()) FindingsList->addItem(error);
+    QStringList rows;
+    if (!error.isEmpty()) rows << error;
     for (const grave::Finding& f : findings)
-        FindingsList->addItem(f.line > 0 ? grave::findingRowText(f) : f.message);
-    if (!saveFailure_.isEmpty())
-        FindingsList->addItem(QStringLiteral("The lines are not saved: ") + saveFailure_);
-    if (findings.empty() && error.isEmpty() && saveFailure_.isEmpty())
-        FindingsList->addItem(grave::noLossesText());
+        rows << (f.line > 0 ? grave::findingRowText(f) : f.message);
+    if (!saveFailure_.isEmpty()) rows << QStringLiteral("The lines are not saved: ") + saveFailure_;
+    if (rows.isEmpty()) rows << grave::noLossesText();
+    // Most keystrokes leave the findings as they were: the list, and where
+    // the translator has scrolled or clicked in it, stays.
+    if (rows == shownFindings_ && FindingsList->count() == rows.size()) return;
+    shownFindings_ = rows;
+    FindingsList->clear();
+    FindingsList->addItems(rows);
 }
 
 void TSubtitlesPanel::Typed() {
     if (loading_) return;
-    texts_.Store(Lines());
+    const QStringList lines = Lines();
+    texts_.Store(lines);
     SaveTimer->start();
-    Redraw();
+    RedrawLines(lines);
 }
 
 void TSubtitlesPanel::SaveTexts() {
@@ -257,6 +267,7 @@ void TSubtitlesPanel::WriteClick() {
         grave::renderSubtitleFile(stripFile_, Lines(), font, *style, false);
     if (!write.render.fits) throw grave::Error(write.render.findings.front().message);
     grave::loadSubsFile(stripFile_, original_);
+    renderer_.setStrip(original_);
     Redraw();
     emit Written();
 }

@@ -50,7 +50,8 @@ class TSubtitlesPanel : public QWidget {
     const QString& StripFileName() const { return stripFile_; }
     const grave::SubtitleTextFile& TextFile() const { return texts_; }
 
-    // The strip on show drawn again from the panel's settings.
+    // The strip on show drawn again from the panel's settings: the bands
+    // whose line changed, or all of them when a setting changed.
     void Redraw();
     // Asks "Rewrite subs file?" and writes the strip as drawn, through the
     // same function as gravetool strip render; then shows it as read back.
@@ -78,11 +79,14 @@ class TSubtitlesPanel : public QWidget {
     void ShowFindings(const std::vector<grave::Finding>& findings, const QString& error);
     void ShowOriginal();
     void Typed();
+    void RedrawLines(const QStringList& lines);
 
     TPaintBox32* strip_;
     QString stripFile_;
     TBitmap32 original_;  // the strip as read
     grave::SubtitleTextFile texts_;
+    grave::SubtitleRenderer renderer_;
+    QStringList shownFindings_;  // the findings list's rows
     std::optional<grave::OutlineFont> font_;
     QString fontKey_;
     bool loading_ = false;

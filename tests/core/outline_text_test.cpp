@@ -218,6 +218,84 @@ TEST(OutlineFont, OutlineIsAWholePixelOutsideEveryEdgeFlatTopsIncluded) {
     }
 }
 
+// Each letter's grown coverage comes from the cache; where letters share
+// pixels their coverage adds up, and the outline must be the sum's, as if
+// the whole line were grown at once.
+TEST(OutlineFont, OutlineIsTheWholeLinesCoverageGrownWhereLettersMeet) {
+    struct Case {
+        QString font;
+        int size;
+        QString text;
+    };
+    const Case cases[] = {
+        {grave::test::dejaVuSansPath(), 14, QStringLiteral("Where were you last night?")},
+        {grave::test::liberationSansPath(), 30, QStringLiteral("AVAWAY fffj")},
+        {grave::test::dejaVuSansPath(), 9, QStringLiteral("mmm /// ___ www")},
+        // A combining stroke drawn across the letter before it.
+        {grave::test::dejaVuSansPath(), 20, QStringLiteral("o\u0336l\u0338")},
+    };
+    for (const Case& c : cases) {
+        const OutlineFont font = OutlineFont::open(c.font, c.size);
+        for (const int width : {1, 2, 3}) {
+            const OutlineTextImage line = font.draw(c.text, width);
+            ASSERT_EQ(line.outline.size(), line.fill.size());
+            EXPECT_EQ(line.outline, grave::growCoverage(line.fill, width)
+                                        .copy(width, width, line.fill.width(), line.fill.height()))
+                << c.text.toStdString() << " at " << c.size << ", outline " << width;
+        }
+    }
+    // The last case does have pixels both letters cover: there the line's
+    // coverage is more than either letter's.
+    const OutlineFont font = OutlineFont::open(grave::test::dejaVuSansPath(), 20);
+    const OutlineTextImage line = font.draw(QStringLiteral("o\u0336"));
+    const OutlineTextImage letter = font.draw(QStringLiteral("o"));
+    const OutlineTextImage stroke = font.draw(QStringLiteral("\u0336"));
+    const int strokePen = font.advance(QStringLiteral("o"));
+    int shared = 0;
+    for (int y = 0; y < line.fill.height(); ++y)
+        for (int x = 0; x < line.fill.width(); ++x) {
+            const QPoint pen = QPoint(x, y) - line.origin;
+            const int a = at(letter.fill, pen.x() + letter.origin.x(), pen.y() + letter.origin.y());
+            const int b = at(stroke.fill, pen.x() - strokePen + stroke.origin.x(),
+                             pen.y() + stroke.origin.y());
+            if (a && b) {
+                ++shared;
+                EXPECT_EQ(at(line.fill, x, y), std::min(255, a + b));
+            }
+        }
+    EXPECT_GT(shared, 0);
+}
+
+// Glyphs are rendered once and kept: a line drawn again, by the same font or
+// a copy, is the line a freshly opened font draws, also after the cache has
+// been filled past its bound and started over.
+TEST(OutlineFont, DrawsFromItsCacheWhatItDrewFresh) {
+    const QString text = QStringLiteral("Quiet, jumpy fox \u0105\u017c\u0436");
+    const OutlineFont font = OutlineFont::open(grave::test::dejaVuSansPath(), 16);
+    const auto same = [](const OutlineTextImage& a, const OutlineTextImage& b) {
+        return a.fill == b.fill && a.outline == b.outline && a.origin == b.origin && a.ink == b.ink;
+    };
+    for (const int width : {0, 1, 2}) {
+        const OutlineTextImage first = font.draw(text, width);
+        const OutlineTextImage second = font.draw(text, width);
+        const OutlineTextImage fresh =
+            OutlineFont::open(grave::test::dejaVuSansPath(), 16).draw(text, width);
+        EXPECT_TRUE(same(first, second)) << width;
+        EXPECT_TRUE(same(first, fresh)) << width;
+        EXPECT_EQ(font.advance(text), OutlineFont(font).advance(text));
+    }
+    // Every character DejaVu Sans has from U+0020 on: more glyphs than the
+    // cache holds.
+    QString many;
+    for (char32_t c = 0x20; c < 0x3000 && many.size() < 5000; ++c)
+        if (font.hasGlyph(c) && !QChar::isSurrogate(c)) many += QChar(char16_t(c));
+    ASSERT_GE(many.size(), 4100);
+    font.draw(many.left(3000), 1);
+    font.draw(many.mid(3000), 1);
+    EXPECT_TRUE(same(font.draw(text, 1),
+                     OutlineFont::open(grave::test::dejaVuSansPath(), 16).draw(text, 1)));
+}
+
 TEST(GrowCoverage, GrowsByARoundPen) {
     QImage dot(1, 1, QImage::Format_Grayscale8);
     dot.fill(200);

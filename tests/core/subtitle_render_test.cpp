@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+#include <optional>
 
 #include "error.h"
 #include "outline_text.h"
@@ -57,6 +59,131 @@ TEST(SubtitleRender, BackgroundIsTheStripsMostCommonColour) {
     EXPECT_EQ(render.background, Color32(10, 20, 30));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 320; ++x) ASSERT_EQ(render.picture.Pixel(x, y), Color32(10, 20, 30));
+}
+
+QString findingText(const grave::Finding& f) {
+    return QStringLiteral("%1-%2 %3 [%4+%5] %6")
+        .arg(f.line)
+        .arg(f.lastLine)
+        .arg(int(f.kind))
+        .arg(f.column)
+        .arg(f.length)
+        .arg(f.message);
+}
+
+QStringList findingTexts(const std::vector<grave::Finding>& findings) {
+    QStringList texts;
+    for (const grave::Finding& f : findings) texts << findingText(f);
+    return texts;
+}
+
+// One renderer taken through a run of edits, as a window is while lines are
+// typed and settings changed: after each, its picture and findings are those
+// of a full render by a font opened afresh, and it drew again just the bands
+// the edit touched, or all of them.
+TEST(SubtitleRenderer, RedrawsTheChangedBandsAsAFullRenderDrawsThem) {
+    struct State {
+        TBitmap32 strip{320, 72};
+        QStringList lines{"Where were you last night?", "I was at the old mill.", "",
+                          "Nobody goes there after dark."};
+        QString font = grave::test::dejaVuSansPath();
+        int size = 14;
+        grave::SubtitleStyle style;
+    } state;
+    state.strip.Clear(clBlack32);
+    for (int x = 100; x < 200; ++x) state.strip.SetPixel(x, 8, Color32(90, 90, 90));
+    state.style.bands = 4;
+
+    constexpr int kAll = -1;
+    struct Edit {
+        const char* what;
+        std::function<void(State&)> apply;
+        std::vector<int> redrawn;  // bands, or kAll
+    };
+    const std::vector<Edit> edits = {
+        {"first render", [](State&) {}, {kAll}},
+        {"a letter typed in line 2", [](State& s) { s.lines[1] += u'x'; }, {1}},
+        {"and taken back", [](State& s) { s.lines[1].chop(1); }, {1}},
+        {"nothing changed", [](State&) {}, {}},
+        {"a character the font lacks",
+         [](State& s) { s.lines[2] = QStringLiteral("\u6f22!"); },
+         {2}},
+        {"line 1 wider than the strip",
+         [](State& s) { s.lines[0] = QStringLiteral("W").repeated(40); },
+         {0}},
+        {"line 2 deleted", [](State& s) { s.lines.removeAt(1); }, {1, 2, 3}},
+        {"a line added after the last", [](State& s) { s.lines << QStringLiteral("New."); }, {3}},
+        {"a line past the last band", [](State& s) { s.lines << QStringLiteral("Lost."); }, {}},
+        {"one band per line: 5 do not split 72 rows", [](State& s) { s.style.bands = 0; }, {kAll}},
+        {"the fifth line deleted: 4 bands again", [](State& s) { s.lines.removeLast(); }, {kAll}},
+        {"colour", [](State& s) { s.style.colour = Color32(255, 230, 0); }, {kAll}},
+        {"outline width", [](State& s) { s.style.outline = 2; }, {kAll}},
+        {"outline colour", [](State& s) { s.style.outlineColour = Color32(0, 0, 128); }, {kAll}},
+        {"background", [](State& s) { s.style.background = Color32(20, 20, 20); }, {kAll}},
+        {"typed with the new settings", [](State& s) { s.lines[3] += u'!'; }, {3}},
+        {"size", [](State& s) { s.size = 12; }, {kAll}},
+        {"font", [](State& s) { s.font = grave::test::liberationSansPath(); }, {kAll}},
+        {"bands", [](State& s) { s.style.bands = 2; }, {kAll}},
+        {"the background from the strip again",
+         [](State& s) { s.style.background.reset(); },
+         {kAll}},
+        {"the strip itself", [](State& s) { s.strip.Clear(Color32(0, 40, 0)); }, {kAll}},
+        {"letters taller than the band", [](State& s) { s.size = 44; }, {kAll}},
+        {"typed in the tall line", [](State& s) { s.lines[0] = QStringLiteral("Tall"); }, {0}},
+    };
+
+    grave::SubtitleRenderer renderer;
+    std::optional<grave::OutlineFont> font;
+    TBitmap32 stripGiven;
+    bool sawFindings = false, sawUnfit = false;
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        edit.apply(state);
+        if (!font || font->fileName() != state.font || font->pixelSize() != state.size)
+            font = grave::OutlineFont::open(state.font, state.size);
+        if (!(state.strip == stripGiven)) {
+            stripGiven = state.strip;
+            renderer.setStrip(stripGiven);
+        }
+        const grave::SubtitleRender& drawn = renderer.render(state.lines, *font, state.style);
+        const grave::SubtitleRender full =
+            grave::renderSubtitles(state.strip, state.lines,
+                                   grave::OutlineFont::open(state.font, state.size), state.style);
+        ASSERT_EQ(drawn.picture, full.picture);
+        EXPECT_EQ(findingTexts(drawn.findings), findingTexts(full.findings));
+        EXPECT_EQ(drawn.fits, full.fits);
+        EXPECT_EQ(drawn.bands, full.bands);
+        EXPECT_EQ(drawn.bandHeight, full.bandHeight);
+        EXPECT_EQ(drawn.background, full.background);
+        sawFindings |= !full.findings.empty() && full.fits;
+        sawUnfit |= !full.fits;
+
+        QRect expected;
+        for (const int band : edit.redrawn)
+            expected |= band == kAll ? state.strip.BoundsRect()
+                                     : QRect(0, band * full.bandHeight, 320, full.bandHeight);
+        EXPECT_EQ(renderer.redrawnRows(), expected);
+    }
+    EXPECT_TRUE(sawFindings);
+    EXPECT_TRUE(sawUnfit);
+}
+
+// What is written comes from a render with the font's glyphs cached by
+// earlier lines exactly as from a font that drew nothing before.
+TEST(SubtitleRender, ASecondRenderWithTheCachedFontEqualsTheFirst) {
+    TBitmap32 strip(320, 72);
+    strip.Clear(clBlack32);
+    const QStringList lines{"Where were you last night?", "I was at the old mill.", "",
+                            "Nobody goes there after dark."};
+    grave::SubtitleStyle style;
+    style.bands = 4;
+    style.outline = 2;
+    const grave::OutlineFont font = grave::OutlineFont::open(grave::test::dejaVuSansPath(), 14);
+    const grave::SubtitleRender first = grave::renderSubtitles(strip, lines, font, style);
+    const grave::SubtitleRender second = grave::renderSubtitles(strip, lines, font, style);
+    EXPECT_EQ(second.picture, first.picture);
+    EXPECT_EQ(findingTexts(second.findings), findingTexts(first.findings));
+    EXPECT_NE(first.picture, strip);
 }
 
 TEST(SubtitleRender, ColoursParseAsRrggbb) {

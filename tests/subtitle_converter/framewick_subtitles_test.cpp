@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QFontComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -110,6 +111,75 @@ TEST_F(FramewickSubtitlesTest, RedrawsTheStripAsYouTypeAndLeavesTheFileAlone) {
     panel->hide();
     EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(demoStrip()));
     EXPECT_EQ(readBytes(stripFile), demoStrip());
+}
+
+void press(QWidget* widget, int key, const QString& text = QString()) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &up);
+}
+
+// Keystrokes draw again only the bands whose line changed: after each, and
+// after settings changed in between, the strip on show is the core's full
+// drawing of the box's lines.
+TEST_F(FramewickSubtitlesTest, EachKeystrokeShowsWhatAFullDrawingShows) {
+    panel->FontBox->setCurrentText(grave::test::dejaVuSansPath());
+    panel->BandsBox->setValue(4);
+    type(QStringLiteral("Hello there\nSecond\nThird line\nEnd"));
+    QPlainTextEdit* box = panel->TextBox;
+    const auto shownIsDrawn = [&](const char* after) {
+        EXPECT_EQ(form.SubsPaintBox->Buffer(), drawnByCore(panel->Lines())) << after;
+    };
+    // In line 2, after "Sec".
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(int(QStringLiteral("Hello there\nSec").size()));
+    box->setTextCursor(cursor);
+    for (const QChar c : QStringLiteral("ret!")) {
+        press(box, Qt::Key_A, QString(c));
+        shownIsDrawn("a letter typed");
+    }
+    EXPECT_EQ(panel->Lines()[1], QStringLiteral("Secret!ond"));
+    press(box, Qt::Key_Return, QStringLiteral("\r"));  // a line added: the rest move down
+    EXPECT_EQ(panel->Lines().size(), 5);
+    shownIsDrawn("a line split");
+    press(box, Qt::Key_Backspace);  // and joined again
+    EXPECT_EQ(panel->Lines().size(), 4);
+    shownIsDrawn("lines joined");
+
+    // A colour the box cannot read shows the strip as read; fixed, the
+    // drawing comes back whole.
+    panel->ColourBox->setText(QStringLiteral("FF00"));
+    EXPECT_EQ(form.SubsPaintBox->Buffer(), decoded(demoStrip()));
+    panel->ColourBox->setText(QStringLiteral("FFFFFF"));
+    shownIsDrawn("the colour fixed");
+    press(box, Qt::Key_B, QStringLiteral("b"));
+    shownIsDrawn("typed after the colour");
+}
+
+// Typing that leaves the findings as they were leaves the list as it was,
+// the row the translator picked included.
+TEST_F(FramewickSubtitlesTest, TypingKeepsTheFindingsListWhenTheFindingsStay) {
+    panel->FontBox->setCurrentText(grave::test::dejaVuSansPath());
+    panel->BandsBox->setValue(4);
+    type(QStringLiteral("one\n\u4e2d\nthree\nfour\nfive"));
+    ASSERT_EQ(panel->FindingsList->count(), 2);
+    panel->FindingsList->setCurrentRow(1);
+    QListWidgetItem* picked = panel->FindingsList->item(1);
+
+    QPlainTextEdit* box = panel->TextBox;
+    box->moveCursor(QTextCursor::Start);
+    box->moveCursor(QTextCursor::EndOfLine);
+    press(box, Qt::Key_S, QStringLiteral("s"));
+    EXPECT_EQ(panel->Lines()[0], QStringLiteral("ones"));
+    EXPECT_EQ(panel->FindingsList->item(1), picked);
+    EXPECT_EQ(panel->FindingsList->currentRow(), 1);
+
+    // A finding that goes is gone from the list at once.
+    type(QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+    ASSERT_EQ(panel->FindingsList->count(), 1);
+    EXPECT_EQ(panel->FindingsList->item(0)->text(),
+              QStringLiteral("Line 5 does not show: the strip holds 4 bands"));
 }
 
 TEST_F(FramewickSubtitlesTest, WriteAsksAndWritesWhatStripRenderWrites) {
