@@ -84,6 +84,8 @@ class DictionaryCodec {
         return convert(toDictionary_, utf8.constData(), std::size_t(utf8.size()), out);
     }
 
+    bool isUtf8() const { return utf8_; }
+
     QString decode(const char* data, std::size_t size) const {
         if (utf8_) return QString::fromUtf8(data, qsizetype(size));
         if (toDictionary_ == invalid()) {
@@ -301,11 +303,11 @@ SpellChecker::SpellChecker(const QString& nameOrPath, SuggestionDepth depth)
     } catch (const Error& e) {
         throw unreadable(e.message());
     }
-    const QString text = d_->codec->decode(words.constData(), std::size_t(words.size()));
-    qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
-    if (firstBreak < 0) firstBreak = text.size();
+    // The count is digits in every encoding Hunspell reads.
+    qsizetype firstBreak = words.indexOf('\n');
+    if (firstBreak < 0) firstBreak = words.size();
     bool counted = false;
-    const qint64 count = QStringView(text).first(firstBreak).trimmed().toLongLong(&counted);
+    const qint64 count = QByteArrayView(words).first(firstBreak).trimmed().toLongLong(&counted);
     if (!counted || count < 0)
         throw unreadable(QStringLiteral("%1 does not start with the count of its words")
                              .arg(QDir::toNativeSeparators(dic)));
@@ -320,8 +322,7 @@ SpellChecker::SpellChecker(const QString& nameOrPath, SuggestionDepth depth)
     // follow it after "/" or a blank, up to the line's end.
     std::bitset<0x10000> seen;
     bool inWord = true;
-    for (qsizetype i = firstBreak + 1; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    const auto visit = [&](char16_t c) {
         if (c == u'\n' || c == u'\r') {
             inWord = true;
         } else if (c == u'/' || c == u'\t' || c == u' ') {
@@ -330,6 +331,27 @@ SpellChecker::SpellChecker(const QString& nameOrPath, SuggestionDepth depth)
             seen.set(c);
             d_->addLetter(QChar(c));
         }
+    };
+    const char* const begin = words.constData() + std::min(firstBreak + 1, words.size());
+    const char* const end = words.constData() + words.size();
+    if (d_->codec->isUtf8()) {
+        // Read in place: decoding the whole list first costs as much as a
+        // fifth of Hunspell's own reading of it. ASCII is most of it; a
+        // longer sequence is decoded where it stands.
+        for (const char* at = begin; at < end;) {
+            const auto byte = static_cast<unsigned char>(*at);
+            if (byte < 0x80) {
+                visit(char16_t(byte));
+                ++at;
+                continue;
+            }
+            const char* next = at + 1;
+            while (next < end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80) ++next;
+            for (const QChar c : QString::fromUtf8(at, next - at)) visit(c.unicode());
+            at = next;
+        }
+    } else {
+        for (const QChar c : d_->codec->decode(begin, std::size_t(end - begin))) visit(c.unicode());
     }
     d_->anyLetter = d_->alphabet.none();
     d_->hunspell = loading.get();
