@@ -118,6 +118,19 @@ TEST_F(SpellCheckerTest, TryLettersBelongToTheAlphabet) {
               (QStringList{QStringLiteral("rue"), QStringLiteral("maison")}));
 }
 
+// The letters of a UTF-8 word list, two and four bytes long among them;
+// what follows "/" or a tab on a line is flags and morphology, not letters.
+TEST_F(SpellCheckerTest, LettersOfAUtf8WordListBelongToTheAlphabet) {
+    writeDictionary(folder,
+                    {"tiny_utf8", "SET UTF-8\nTRY ab\n",
+                     QStringLiteral("4\ncafé/Ж\nnaïve\tpo:ñ\r\nгрб\n\U0001D49C\n").toUtf8()});
+    const SpellChecker checker(QStringLiteral("tiny_utf8"));
+    EXPECT_EQ(words(checker, QStringLiteral("Café naïf Жук гриб aña")),
+              (QStringList{QStringLiteral("Café"), QStringLiteral("naïf")}));
+    EXPECT_EQ(words(checker, QStringLiteral("ГРБ грб")),
+              (QStringList{QStringLiteral("ГРБ"), QStringLiteral("грб")}));
+}
+
 TEST_F(SpellCheckerTest, InstalledEnglishFlagsAWordBesideAnAccentedOne) {
     if (SpellChecker::findDictionary(QStringLiteral("en_US")).isEmpty())
         GTEST_SKIP() << "hunspell-en-us is not installed";
