@@ -1,6 +1,9 @@
 #include "spell_checker.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +84,8 @@ class DictionaryCodec {
         return convert(toDictionary_, utf8.constData(), std::size_t(utf8.size()), out);
     }
 
+    bool isUtf8() const { return utf8_; }
+
     QString decode(const char* data, std::size_t size) const {
         if (utf8_) return QString::fromUtf8(data, qsizetype(size));
         if (toDictionary_ == invalid()) {
@@ -143,6 +148,68 @@ QByteArray affixValue(const QByteArray& affix, const char* key) {
     return {};
 }
 
+// The .aff with Hunspell's n-gram and compound suggestion passes off.
+// Hunspell keeps the first of two definitions and stops reading the file
+// at the second (leaving its affix rules half built), so the file's own
+// lines of these two go rather than being outvoted.
+QByteArray quickAffix(const QByteArray& affix) {
+    QByteArray result;
+    result.reserve(affix.size() + 32);
+    qsizetype at = 0;
+    while (at < affix.size()) {
+        qsizetype end = affix.indexOf('\n', at);
+        end = end < 0 ? affix.size() : end + 1;
+        QByteArrayView line(affix.constData() + at, end - at);
+        if (at == 0 && line.startsWith("\xEF\xBB\xBF")) line = line.sliced(3);
+        if (!line.startsWith("MAXNGRAMSUGS") && !line.startsWith("MAXCPDSUGS"))
+            result.append(affix.constData() + at, end - at);
+        at = end;
+    }
+    if (!result.isEmpty() && !result.endsWith('\n')) result += '\n';
+    result += "MAXNGRAMSUGS 0\nMAXCPDSUGS 0\n";
+    return result;
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Hunspell reads its files by path only: `affix` reaches it as a file in
+// memory, named through /proc and gone once the handle is built, so the
+// installed files stay as they are and nothing is left behind. Null where
+// the system has no such files.
+std::unique_ptr<Hunspell> openWithAffix(const QByteArray& affix, const QByteArray& dicPath) {
+#if defined(__linux__)
+    const FileDescriptor memory(memfd_create("grave-affix", MFD_CLOEXEC));
+    if (memory.get() < 0) return nullptr;
+    for (qsizetype done = 0; done < affix.size();) {
+        const ssize_t wrote =
+            ::write(memory.get(), affix.constData() + done, std::size_t(affix.size() - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return nullptr;
+        done += wrote;
+    }
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(memory.get());
+    // Without /proc mounted Hunspell would open no affix file and say nothing.
+    if (FileDescriptor(::open(path.constData(), O_RDONLY | O_CLOEXEC)).get() < 0) return nullptr;
+    return std::make_unique<Hunspell>(path.constData(), dicPath.constData());
+#else
+    Q_UNUSED(affix);
+    Q_UNUSED(dicPath);
+    return nullptr;
+#endif
+}
+
 bool isWordFile(const QString& dic) {
     const QFileInfo info(dic);
     if (!info.isFile()) return false;
@@ -156,6 +223,9 @@ bool isWordFile(const QString& dic) {
 struct SpellChecker::Impl {
     QString name, encoding;
     QByteArray affPath, dicPath;
+    // The amended .aff a Quick checker opens with; empty for Full.
+    QByteArray quickAffix;
+    SuggestionDepth depth = SuggestionDepth::Full;
     std::unique_ptr<DictionaryCodec> codec;
     std::unique_ptr<Hunspell> hunspell;
     // WORDCHARS beyond letters, and the dictionary's alphabet: the letters
@@ -175,6 +245,17 @@ struct SpellChecker::Impl {
     bool outsideAlphabet(QChar c) const {
         return !anyLetter && c.isLetter() && !alphabet[c.unicode()];
     }
+    // Sets `depth` to what the handle was opened with.
+    std::unique_ptr<Hunspell> open() {
+        if (!quickAffix.isEmpty()) {
+            if (std::unique_ptr<Hunspell> quick = openWithAffix(quickAffix, dicPath)) {
+                depth = SuggestionDepth::Quick;
+                return quick;
+            }
+        }
+        depth = SuggestionDepth::Full;
+        return std::make_unique<Hunspell>(affPath.constData(), dicPath.constData());
+    }
     void addLetter(QChar letter) {
         if (!letter.isLetter()) return;
         alphabet.set(letter.unicode());
@@ -183,7 +264,8 @@ struct SpellChecker::Impl {
     }
 };
 
-SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl>()) {
+SpellChecker::SpellChecker(const QString& nameOrPath, SuggestionDepth depth)
+    : d_(std::make_unique<Impl>()) {
     d_->name = nameOrPath;
     const QString dic = findDictionary(nameOrPath);
     if (dic.isEmpty()) throw Error(QStringLiteral("unknown dictionary \"%1\"").arg(nameOrPath));
@@ -196,6 +278,19 @@ SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl
     QByteArray affix, words;
     try {
         affix = readWholeFile(aff);
+    } catch (const Error& e) {
+        throw unreadable(e.message());
+    }
+    // Hunspell reads its files (the longest part of opening a dictionary)
+    // while ours are checked and the letters gathered; on a fault below,
+    // its work is thrown away.
+    d_->affPath = QFile::encodeName(aff);
+    d_->dicPath = QFile::encodeName(dic);
+    if (depth == SuggestionDepth::Quick) d_->quickAffix = quickAffix(affix);
+    // The loader alone writes the depth until get() below.
+    std::future<std::unique_ptr<Hunspell>> loading =
+        std::async(std::launch::async, [impl = d_.get()] { return impl->open(); });
+    try {
         words = readWholeFile(dic);
     } catch (const Error& e) {
         throw unreadable(e.message());
@@ -208,22 +303,15 @@ SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl
     } catch (const Error& e) {
         throw unreadable(e.message());
     }
-    const QString text = d_->codec->decode(words.constData(), std::size_t(words.size()));
-    qsizetype firstBreak = text.indexOf(QLatin1Char('\n'));
-    if (firstBreak < 0) firstBreak = text.size();
+    // The count is digits in every encoding Hunspell reads.
+    qsizetype firstBreak = words.indexOf('\n');
+    if (firstBreak < 0) firstBreak = words.size();
     bool counted = false;
-    const qint64 count = QStringView(text).first(firstBreak).trimmed().toLongLong(&counted);
+    const qint64 count = QByteArrayView(words).first(firstBreak).trimmed().toLongLong(&counted);
     if (!counted || count < 0)
         throw unreadable(QStringLiteral("%1 does not start with the count of its words")
                              .arg(QDir::toNativeSeparators(dic)));
 
-    // Hunspell reads its files while the letters are gathered.
-    d_->affPath = QFile::encodeName(aff);
-    d_->dicPath = QFile::encodeName(dic);
-    std::future<std::unique_ptr<Hunspell>> loading =
-        std::async(std::launch::async, [affPath = d_->affPath, dicPath = d_->dicPath] {
-            return std::make_unique<Hunspell>(affPath.constData(), dicPath.constData());
-        });
     const QByteArray wordChars = affixValue(affix, "WORDCHARS");
     for (const QChar c : d_->codec->decode(wordChars.constData(), std::size_t(wordChars.size())))
         if (!c.isLetter() && !isApostrophe(c)) d_->wordChars.insert(c.unicode());
@@ -234,8 +322,7 @@ SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl
     // follow it after "/" or a blank, up to the line's end.
     std::bitset<0x10000> seen;
     bool inWord = true;
-    for (qsizetype i = firstBreak + 1; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    const auto visit = [&](char16_t c) {
         if (c == u'\n' || c == u'\r') {
             inWord = true;
         } else if (c == u'/' || c == u'\t' || c == u' ') {
@@ -244,6 +331,27 @@ SpellChecker::SpellChecker(const QString& nameOrPath) : d_(std::make_unique<Impl
             seen.set(c);
             d_->addLetter(QChar(c));
         }
+    };
+    const char* const begin = words.constData() + std::min(firstBreak + 1, words.size());
+    const char* const end = words.constData() + words.size();
+    if (d_->codec->isUtf8()) {
+        // Read in place (decoding the whole list first cost 4 ms more of
+        // CPU with en_US): ASCII is most of it, a longer sequence is
+        // decoded where it stands.
+        for (const char* at = begin; at < end;) {
+            const auto byte = static_cast<unsigned char>(*at);
+            if (byte < 0x80) {
+                visit(char16_t(byte));
+                ++at;
+                continue;
+            }
+            const char* next = at + 1;
+            while (next < end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80) ++next;
+            for (const QChar c : QString::fromUtf8(at, next - at)) visit(c.unicode());
+            at = next;
+        }
+    } else {
+        for (const QChar c : d_->codec->decode(begin, std::size_t(end - begin))) visit(c.unicode());
     }
     d_->anyLetter = d_->alphabet.none();
     d_->hunspell = loading.get();
@@ -256,8 +364,9 @@ SpellChecker::SpellChecker(const SpellChecker& other, std::unique_ptr<Impl> impl
     d_->encoding = o.encoding;
     d_->affPath = o.affPath;
     d_->dicPath = o.dicPath;
+    d_->quickAffix = o.quickAffix;
     d_->codec = std::make_unique<DictionaryCodec>(o.encoding);
-    d_->hunspell = std::make_unique<Hunspell>(o.affPath.constData(), o.dicPath.constData());
+    d_->hunspell = d_->open();
     d_->wordChars = o.wordChars;
     d_->alphabet = o.alphabet;
     d_->anyLetter = o.anyLetter;
@@ -276,6 +385,10 @@ const QString& SpellChecker::name() const {
 
 const QString& SpellChecker::encoding() const {
     return d_->encoding;
+}
+
+SpellChecker::SuggestionDepth SpellChecker::suggestionDepth() const {
+    return d_->depth;
 }
 
 std::vector<WordSpan> SpellChecker::words(const QString& line) const {

@@ -28,11 +28,20 @@ struct WordSpan {
 // "où" beside English words on the same line, which are.
 class SpellChecker {
   public:
+    // How far suggestions look. Full takes every pass the dictionary
+    // allows, the n-gram and compound guesses included (tens of
+    // milliseconds a word): for one word a user asked about. Quick keeps
+    // the near words only (a letter changed, added, dropped or swapped, a
+    // word split, the .aff's REP and MAP pairs), under a millisecond a word:
+    // for lists of many words.
+    enum class SuggestionDepth { Full, Quick };
+
     // Opens the dictionary named `nameOrPath`: a name found in the
     // dictionary folders, or the path of a .dic with its .aff beside it.
     // Throws grave::Error for a dictionary not found ("unknown dictionary
-    // "NAME"") or one that cannot be read.
-    explicit SpellChecker(const QString& nameOrPath);
+    // "NAME"") or one that cannot be read. The dictionary's files are only
+    // read, whatever the depth.
+    explicit SpellChecker(const QString& nameOrPath, SuggestionDepth depth = SuggestionDepth::Full);
     ~SpellChecker();
     SpellChecker(const SpellChecker&) = delete;
     SpellChecker& operator=(const SpellChecker&) = delete;
@@ -41,6 +50,9 @@ class SpellChecker {
     const QString& name() const;
     // The encoding the .aff declares with SET ("UTF-8", "KOI8-R", ...).
     const QString& encoding() const;
+    // Quick only when it took: where the system cannot hand Hunspell an
+    // amended .aff in memory, the dictionary opens as it is, Full.
+    SuggestionDepth suggestionDepth() const;
 
     // The words of `line` to check.
     std::vector<WordSpan> words(const QString& line) const;
@@ -50,7 +62,7 @@ class SpellChecker {
     // Up to `count` of the dictionary's suggestions for `word`.
     QStringList suggestions(const QString& word, int count) const;
 
-    // Another checker of the same dictionary and own words, with its own
+    // Another checker of the same dictionary, depth and own words, with its own
     // Hunspell handle (a handle is not safe to share between threads).
     // Reads the dictionary again.
     std::unique_ptr<SpellChecker> copy() const;

@@ -15,6 +15,11 @@ SpellingSession::SpellingSession(std::unique_ptr<SpellChecker> checker, int sugg
 
 SpellingSession::~SpellingSession() = default;
 
+int SpellingSession::parallelWords() const {
+    return checker_->suggestionDepth() == SpellChecker::SuggestionDepth::Quick ? kParallelQuickWords
+                                                                               : kParallelWords;
+}
+
 void SpellingSession::expect(const std::vector<ScannedLine>& lines) {
     if (suggestionCount_ == 0) return;
     for (const ScannedLine& line : lines) {
@@ -32,7 +37,7 @@ void SpellingSession::lookUp(const QStringList& words) {
     if (count == 0) return;
     std::vector<QStringList> results(static_cast<std::size_t>(count));
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int helpers = count >= kParallelWords ? std::min(pool->maxThreadCount(), count) - 1 : 0;
+    const int helpers = count >= parallelWords() ? std::min(pool->maxThreadCount(), count) - 1 : 0;
     // Each thread, this one included, takes the next word not taken yet;
     // a helper starts once it has read its own copy of the dictionary.
     std::atomic<int> next{0};

@@ -31,8 +31,7 @@ int checkCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     document.SetFont(loadToolFont(a.fontDir, missing));
     const ScannedTexts scanned = scanTextFile(readWholeFile(textsPath));
     if (!archivePath.isEmpty()) document.OpenArchive(archivePath);
-    const std::unique_ptr<SpellingSession> spelling =
-        startSpellingSession(spellingLoad, scanned, a);
+    const SpellingSessionPtr spelling = startSpellingSession(spellingLoad, scanned, a);
 
     std::vector<PageFindings> pages;
     for (int page = 0; page < kPageCount; ++page) {

@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(GRAVE_VERSION_STRING));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    grave::tool::setProcessEndsAfterRun(true);
     const int code = grave::tool::run(QCoreApplication::arguments().mid(1), out, err);
     out.flush();
     err.flush();

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
 
 #include "bitmap32.h"
@@ -669,17 +671,40 @@ std::future<std::unique_ptr<SpellChecker>> startSpellingLoad(const CommandLine& 
                                                              const QString& textsPath) {
     if (!line.isSet(QStringLiteral("spell"))) return {};
     return std::async(std::launch::async, [name = line.value(QStringLiteral("spell")), textsPath] {
-        auto spelling = std::make_unique<SpellChecker>(name);
+        // A list of many words takes the near suggestions; the far guesses
+        // cost a hundred times as much.
+        auto spelling = std::make_unique<SpellChecker>(name, SpellChecker::SuggestionDepth::Quick);
         spelling->addOwnWords(readOwnWords(ownWordsPath(textsPath)));
         return spelling;
     });
 }
 
-std::unique_ptr<SpellingSession> startSpellingSession(
-    std::future<std::unique_ptr<SpellChecker>>& load, const ScannedTexts& scanned,
-    const PageTextArguments& arguments) {
+namespace {
+std::atomic<bool> processEndsAfterRun{false};
+}  // namespace
+
+void setProcessEndsAfterRun(bool ends) {
+    processEndsAfterRun = ends;
+}
+
+void SpellingSessionEnd::operator()(SpellingSession* session) const {
+    if (!session) return;
+    if (!processEndsAfterRun) {
+        delete session;
+        return;
+    }
+    // Still reachable, so no leak checker counts it.
+    static auto* kept = new std::vector<SpellingSession*>;
+    static std::mutex keeping;
+    const std::lock_guard lock(keeping);
+    kept->push_back(session);
+}
+
+SpellingSessionPtr startSpellingSession(std::future<std::unique_ptr<SpellChecker>>& load,
+                                        const ScannedTexts& scanned,
+                                        const PageTextArguments& arguments) {
     if (!load.valid()) return nullptr;
-    auto session = std::make_unique<SpellingSession>(load.get(), 3);
+    SpellingSessionPtr session(new SpellingSession(load.get(), 3));
     for (int page = 0; page < kPageCount; ++page) {
         const std::vector<ScannedLine>& lines = scanned.pages[std::size_t(page)];
         if (arguments.wanted(page, !lines.empty())) session->expect(lines);

@@ -29,6 +29,12 @@ namespace grave::tool {
 // `out`, errors and warnings to `err`; returns the process exit code.
 int run(const QStringList& args, QTextStream& out, QTextStream& err);
 
+// Told by gravetool's main that the process ends when run() returns: a
+// spelling session is then left to the system rather than taken apart
+// (freeing a dictionary's entries one by one takes as long as reading
+// them). Run in-process, as the tests do, sessions are freed.
+void setProcessEndsAfterRun(bool ends);
+
 // A command line that does not fit its command; the text goes to stderr with
 // a pointer to that command's --help, and the exit code is 2.
 class UsageError : public std::runtime_error {
@@ -154,18 +160,24 @@ QString counted(qint64 count, const QString& one, const QString& many);
 // <name> not found!"; a missing table fails naming where it was looked for.
 BitmapFont loadToolFont(const QString& fontDir, QStringList& missingReports);
 
-// With --spell DICT, starts loading the dictionary DICT, with the
+// With --spell DICT, starts loading the dictionary DICT for quick
+// suggestions (the near words only), with the
 // translation's own words from words.txt beside `textsPath`, on a thread of
 // its own while the caller reads its other inputs; without --spell, returns
 // no future. get() throws grave::Error for an unknown or unreadable
 // dictionary ("unknown dictionary "DICT"") or words file.
 std::future<std::unique_ptr<SpellChecker>> startSpellingLoad(const CommandLine& line,
                                                              const QString& textsPath);
+struct SpellingSessionEnd {
+    void operator()(SpellingSession* session) const;
+};
+using SpellingSessionPtr = std::unique_ptr<SpellingSession, SpellingSessionEnd>;
+
 // The run's spelling session once `load` has loaded (null without --spell),
 // told every wanted page of `scanned`, so that their words' suggestions are
 // looked up together before the first page asks.
-std::unique_ptr<SpellingSession> startSpellingSession(
-    std::future<std::unique_ptr<SpellChecker>>& load, const ScannedTexts& scanned,
-    const PageTextArguments& arguments);
+SpellingSessionPtr startSpellingSession(std::future<std::unique_ptr<SpellChecker>>& load,
+                                        const ScannedTexts& scanned,
+                                        const PageTextArguments& arguments);
 
 }  // namespace grave::tool

@@ -125,8 +125,7 @@ int reportCommand(const CommandLine& line, QTextStream& out, QTextStream&) {
     const ScannedTexts scanned = scanTextFile(readWholeFile(a.textsPath));
     PageArchiveFile archive;
     archive.Open(archivePath);
-    const std::unique_ptr<SpellingSession> spelling =
-        startSpellingSession(spellingLoad, scanned, a);
+    const SpellingSessionPtr spelling = startSpellingSession(spellingLoad, scanned, a);
 
     std::vector<ReportPage> pages;
     std::vector<QByteArray> pictures;

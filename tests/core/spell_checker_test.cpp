@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "error.h"
 #include "page_check.h"
@@ -109,6 +116,19 @@ TEST_F(SpellCheckerTest, TryLettersBelongToTheAlphabet) {
     const SpellChecker checker(QStringLiteral("tiny_fr"));
     EXPECT_EQ(words(checker, QStringLiteral("rue Straße maison")),
               (QStringList{QStringLiteral("rue"), QStringLiteral("maison")}));
+}
+
+// The letters of a UTF-8 word list, two and four bytes long among them;
+// what follows "/" or a tab on a line is flags and morphology, not letters.
+TEST_F(SpellCheckerTest, LettersOfAUtf8WordListBelongToTheAlphabet) {
+    writeDictionary(folder,
+                    {"tiny_utf8", "SET UTF-8\nTRY ab\n",
+                     QStringLiteral("4\ncafé/Ж\nnaïve\tpo:ñ\r\nгрб\n\U0001D49C\n").toUtf8()});
+    const SpellChecker checker(QStringLiteral("tiny_utf8"));
+    EXPECT_EQ(words(checker, QStringLiteral("Café naïf Жук гриб aña")),
+              (QStringList{QStringLiteral("Café"), QStringLiteral("naïf")}));
+    EXPECT_EQ(words(checker, QStringLiteral("ГРБ грб")),
+              (QStringList{QStringLiteral("ГРБ"), QStringLiteral("грб")}));
 }
 
 TEST_F(SpellCheckerTest, InstalledEnglishFlagsAWordBesideAnAccentedOne) {
@@ -322,6 +342,229 @@ TEST_F(SpellCheckerTest, OwnWordsFileBesideTheTextFile) {
         EXPECT_TRUE(e.message().startsWith(words + QStringLiteral(": ")))
             << e.message().toStdString();
     }
+}
+
+// Edits between two words (a letter changed, added, dropped, or two
+// neighbours swapped), capitals aside: how far a suggestion is.
+int editDistance(const QString& a, const QString& b) {
+    const QString x = a.toLower(), y = b.toLower();
+    const qsizetype n = x.size(), m = y.size();
+    std::vector<std::vector<int>> d(std::size_t(n + 1), std::vector<int>(std::size_t(m + 1)));
+    for (qsizetype i = 0; i <= n; ++i) d[std::size_t(i)][0] = int(i);
+    for (qsizetype j = 0; j <= m; ++j) d[0][std::size_t(j)] = int(j);
+    for (qsizetype i = 1; i <= n; ++i)
+        for (qsizetype j = 1; j <= m; ++j) {
+            const auto I = std::size_t(i), J = std::size_t(j);
+            int best = std::min({d[I - 1][J] + 1, d[I][J - 1] + 1,
+                                 d[I - 1][J - 1] + (x[i - 1] == y[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
+                best = std::min(best, d[I - 2][J - 2] + 1);
+            d[I][J] = best;
+        }
+    return d[std::size_t(n)][std::size_t(m)];
+}
+
+QStringList farSuggestions(const QString& word, const QStringList& suggestions) {
+    QStringList far;
+    for (const QString& s : suggestions)
+        if (editDistance(word, s) > 2) far << s;
+    return far;
+}
+
+using Depth = SpellChecker::SuggestionDepth;
+
+TEST(EditDistanceTest, CountsEditsAndSwaps) {
+    EXPECT_EQ(editDistance(QStringLiteral("nothnig"), QStringLiteral("nothing")), 1);
+    EXPECT_EQ(editDistance(QStringLiteral("wardne"), QStringLiteral("ward ne")), 1);
+    EXPECT_EQ(editDistance(QStringLiteral("sont"), QStringLiteral("Mont")), 1);
+    EXPECT_EQ(editDistance(QStringLiteral("passées"), QStringLiteral("passes")), 1);
+    EXPECT_EQ(editDistance(QStringLiteral("clés"), QStringLiteral("clos")), 1);
+    EXPECT_EQ(editDistance(QStringLiteral("recieve"), QStringLiteral("receive")), 1);
+    EXPECT_EQ(editDistance(QStringLiteral("definately"), QStringLiteral("definitely")), 1);
+    EXPECT_GT(editDistance(QStringLiteral("lantren"), QStringLiteral("tremolant")), 2);
+    EXPECT_GT(editDistance(QStringLiteral("gardien"), QStringLiteral("gabardine")), 2);
+}
+
+// The affix file as a dictionary may have it: its own suggestion limits,
+// first or last, behind a byte-order mark, with CR LF line ends.
+struct AffixCase {
+    const char* name;
+    QByteArray before, after;
+    bool crlf;
+};
+
+void PrintTo(const AffixCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuickAffixTest : public SpellCheckerTest, public ::testing::WithParamInterface<AffixCase> {
+  protected:
+    void SetUp() override {
+        SpellCheckerTest::SetUp();
+        TinyDictionary english = grave::test::tinyEnglish();
+        english.affix = GetParam().before + english.affix + GetParam().after;
+        if (GetParam().crlf) english.affix.replace("\n", "\r\n");
+        dic = writeDictionary(folder, english);
+    }
+    QString dic;
+};
+
+// "lntrn" is no edit or two from "lantern": only Hunspell's n-gram pass,
+// which quick suggestions leave out, finds it.
+TEST_P(QuickAffixTest, QuickLeavesOutTheFarGuessesAndKeepsTheAffixRules) {
+    const SpellChecker full(QStringLiteral("tiny_en"));
+    EXPECT_EQ(full.suggestionDepth(), Depth::Full);
+    EXPECT_EQ(full.suggestions(QStringLiteral("lntrn"), 5), QStringList{QStringLiteral("lantern")});
+
+    const SpellChecker quick(QStringLiteral("tiny_en"), Depth::Quick);
+    EXPECT_EQ(quick.suggestionDepth(), Depth::Quick);
+    EXPECT_EQ(quick.suggestions(QStringLiteral("lntrn"), 5), QStringList{});
+    // Hunspell keeps the first of two definitions of a limit and stops
+    // reading the .aff at the second: the file's own limit would win, or
+    // the rest of the file would be cut off.
+    EXPECT_TRUE(quick.isKnown(QStringLiteral("wardens")));
+    EXPECT_FALSE(quick.isKnown(QStringLiteral("lntrn")));
+    EXPECT_EQ(quick.suggestions(QStringLiteral("wardnes"), 5).value(0), QStringLiteral("wardens"));
+    EXPECT_EQ(quick.suggestions(QStringLiteral("wardne"), 5), full.suggestions("wardne", 5));
+    EXPECT_EQ(quick.suggestions(QStringLiteral("qiuck"), 5), QStringList{QStringLiteral("quick")});
+
+    // A copy, for another thread, suggests as its original.
+    const std::unique_ptr<SpellChecker> copy = quick.copy();
+    EXPECT_EQ(copy->suggestionDepth(), Depth::Quick);
+    EXPECT_EQ(copy->suggestions(QStringLiteral("lntrn"), 5), QStringList{});
+    EXPECT_TRUE(copy->isKnown(QStringLiteral("wardens")));
+
+    // The same dictionary asked for by the path of its .dic.
+    const SpellChecker byPath(dic, Depth::Quick);
+    EXPECT_EQ(byPath.suggestionDepth(), Depth::Quick);
+    EXPECT_EQ(byPath.suggestions(QStringLiteral("lntrn"), 5), QStringList{});
+    EXPECT_EQ(byPath.suggestions(QStringLiteral("wardnes"), 5),
+              quick.suggestions(QStringLiteral("wardnes"), 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuickAffixTest,
+    ::testing::Values(AffixCase{"plain", "", "", false},
+                      AffixCase{"own_limits_last", "", "MAXNGRAMSUGS 4\nMAXCPDSUGS 2\n", false},
+                      AffixCase{"own_limits_first", "MAXCPDSUGS 2\nMAXNGRAMSUGS 4\n", "", false},
+                      AffixCase{"behind_byte_order_mark", "\xEF\xBB\xBFMAXNGRAMSUGS 4\n", "",
+                                false},
+                      AffixCase{"crlf", "", "MAXNGRAMSUGS 4", true},
+                      AffixCase{"no_final_line_break", "", "MAXCPDSUGS 3", false}));
+
+// Quick suggestions read the installed files and change nothing: no byte,
+// no time, no file beside them, no file left open.
+TEST_F(SpellCheckerTest, QuickLeavesTheDictionaryFilesAsTheyAre) {
+    TinyDictionary english = grave::test::tinyEnglish();
+    english.affix += "MAXNGRAMSUGS 4\n";
+    writeDictionary(folder, english);
+    const QDir dicts(folder);
+    const QStringList files = dicts.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QString aff = folder + QStringLiteral("/tiny_en.aff");
+    const QDateTime modified = QFileInfo(aff).lastModified();
+    const auto openFiles = [] {
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = openFiles();
+    {
+        const SpellChecker quick(QStringLiteral("tiny_en"), Depth::Quick);
+        ASSERT_EQ(quick.suggestionDepth(), Depth::Quick);
+        EXPECT_EQ(openFiles(), before);
+    }
+    EXPECT_EQ(readBytes(aff), english.affix);
+    EXPECT_EQ(QFileInfo(aff).lastModified(), modified);
+    EXPECT_EQ(dicts.entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+}
+
+struct InstalledQuickCase {
+    const char* word;
+    QStringList first;     // the suggestions it starts with
+    QStringList includes;  // others among the suggestions, anywhere
+};
+
+void PrintTo(const InstalledQuickCase& c, std::ostream* os) {
+    *os << c.word;
+}
+
+class InstalledQuickTest : public ::testing::TestWithParam<InstalledQuickCase> {
+  protected:
+    static void SetUpTestSuite() {
+        if (!SpellChecker::findDictionary(QStringLiteral("en_US")).isEmpty())
+            quick = new SpellChecker(QStringLiteral("en_US"), Depth::Quick);
+    }
+    static void TearDownTestSuite() {
+        delete quick;
+        quick = nullptr;
+    }
+    void SetUp() override {
+        if (!quick) GTEST_SKIP() << "hunspell-en-us is not installed";
+    }
+    static inline SpellChecker* quick = nullptr;
+};
+
+// The installed English dictionary's near suggestions: the right word
+// first, and nothing more than two edits away.
+TEST_P(InstalledQuickTest, SuggestsTheNearWords) {
+    const InstalledQuickCase& c = GetParam();
+    const QString word = QString::fromUtf8(c.word);
+    ASSERT_EQ(quick->suggestionDepth(), Depth::Quick);
+    const QStringList suggested = quick->suggestions(word, 15);
+    EXPECT_EQ(suggested.mid(0, c.first.size()), c.first) << suggested.join(u',').toStdString();
+    for (const QString& other : c.includes)
+        EXPECT_TRUE(suggested.contains(other)) << other.toStdString();
+    EXPECT_EQ(farSuggestions(word, suggested), QStringList{});
+    if (c.first.isEmpty() && c.includes.isEmpty()) {
+        EXPECT_EQ(suggested, QStringList{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstalledQuickTest,
+                         ::testing::Values(InstalledQuickCase{"wardne", {"warden"}, {"warned"}},
+                                           InstalledQuickCase{"nothnig", {"nothing"}, {}},
+                                           InstalledQuickCase{"gardien", {"garden"}, {}},
+                                           InstalledQuickCase{"walkked", {"walked"}, {}},
+                                           InstalledQuickCase{"recieve", {"receive"}, {}},
+                                           InstalledQuickCase{"definately", {"definitely"}, {}},
+                                           InstalledQuickCase{"sont", {}, {"son", "tons", "snot"}},
+                                           // Only an n-gram guess ("cimetidine") is anywhere near.
+                                           InstalledQuickCase{"cimetière", {}, {}}),
+                         [](const ::testing::TestParamInfo<InstalledQuickCase>& info) {
+                             return std::string(info.param.word).find('\xC3') == std::string::npos
+                                        ? std::string(info.param.word)
+                                        : std::string("accented");
+                         });
+
+// Glyphane's menu asks about one word at a time and keeps the full list:
+// the far guesses of the n-gram pass are there, and only there.
+TEST_F(SpellCheckerTest, FullSuggestionsKeepTheFarGuesses) {
+    if (SpellChecker::findDictionary(QStringLiteral("en_US")).isEmpty())
+        GTEST_SKIP() << "hunspell-en-us is not installed";
+    const SpellChecker full(QStringLiteral("en_US"));
+    const SpellChecker quick(QStringLiteral("en_US"), Depth::Quick);
+    EXPECT_EQ(full.suggestionDepth(), Depth::Full);
+    for (const QString& word : {QStringLiteral("gardien"), QStringLiteral("lantren")}) {
+        const QStringList fullList = full.suggestions(word, 15);
+        const QStringList quickList = quick.suggestions(word, 15);
+        EXPECT_FALSE(farSuggestions(word, fullList).isEmpty()) << fullList.join(u',').toStdString();
+        EXPECT_TRUE(farSuggestions(word, quickList).isEmpty())
+            << quickList.join(u',').toStdString();
+        // The near ones lead both lists.
+        ASSERT_FALSE(quickList.isEmpty());
+        EXPECT_EQ(fullList.value(0), quickList.value(0));
+    }
+    EXPECT_FALSE(full.suggestions(QStringLiteral("cimetière"), 15).isEmpty());
+}
+
+// A session looks up quick suggestions on its own thread up to many words:
+// a second handle costs more than they do.
+TEST_F(SpellCheckerTest, SessionSharesOutQuickSuggestionsOnlyWhenMany) {
+    const grave::SpellingSession full(std::make_unique<SpellChecker>(QStringLiteral("tiny_en")), 3);
+    const grave::SpellingSession quick(
+        std::make_unique<SpellChecker>(QStringLiteral("tiny_en"), Depth::Quick), 3);
+    EXPECT_EQ(full.parallelWords(), grave::SpellingSession::kParallelWords);
+    EXPECT_EQ(quick.parallelWords(), grave::SpellingSession::kParallelQuickWords);
+    EXPECT_GT(grave::SpellingSession::kParallelQuickWords, grave::SpellingSession::kParallelWords);
 }
 
 TEST_F(SpellCheckerTest, FindingsNameTheLineWordAndSuggestions) {

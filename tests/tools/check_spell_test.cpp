@@ -87,6 +87,16 @@ TEST_F(CheckSpellTest, UnknownWordsAloneCountForTheExitCode) {
     EXPECT_EQ(own.code, 0);
 }
 
+// A list of many words takes the near suggestions only: "lntrn" is too
+// far from "lantern" for them, and is listed as a word without any.
+TEST_F(CheckSpellTest, SuggestsTheNearWordsOnly) {
+    const RunResult r = check("#0\nthe lntrn\nthe lantren\n", {"--spell", "tiny_en"});
+    EXPECT_EQ(r.out, lines({"T:2: page 1 (#0): unknown word \"lntrn\"",
+                            "T:3: page 1 (#0): unknown word \"lantren\" (lantern)",
+                            "2 findings on 1 page"}));
+    EXPECT_EQ(r.code, 1);
+}
+
 TEST_F(CheckSpellTest, KOI8RDictionaryChecksUtf8Texts) {
     const RunResult r =
         check("#1\n\xD0\xB4\xD0\xBE\xD0\xBC \xD0\xB4\xD0\xBE\xD0\xBD\n", {"--spell", "tiny_ru"});
