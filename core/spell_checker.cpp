@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <future>
 #include <hunspell.hxx>
+#include <mutex>
 
 #include "error.h"
 #include "file_io.h"
@@ -170,6 +171,27 @@ QByteArray quickAffix(const QByteArray& affix) {
     return result;
 }
 
+// Hunspell 1.7.1 shares one character table between all its handles,
+// counted without a lock while a handle is built or freed (fixed upstream in
+// 1.7.2), so handles on several threads are built and freed one at a time.
+std::mutex& handleLifetimeMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+struct HunspellDeleter {
+    void operator()(Hunspell* handle) const {
+        const std::lock_guard<std::mutex> lock(handleLifetimeMutex());
+        delete handle;
+    }
+};
+using HunspellHandle = std::unique_ptr<Hunspell, HunspellDeleter>;
+
+HunspellHandle makeHunspell(const char* affPath, const char* dicPath) {
+    const std::lock_guard<std::mutex> lock(handleLifetimeMutex());
+    return HunspellHandle(new Hunspell(affPath, dicPath));
+}
+
 class FileDescriptor {
   public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -188,7 +210,7 @@ class FileDescriptor {
 // memory, named through /proc and gone once the handle is built, so the
 // installed files stay as they are and nothing is left behind. Null where
 // the system has no such files.
-std::unique_ptr<Hunspell> openWithAffix(const QByteArray& affix, const QByteArray& dicPath) {
+HunspellHandle openWithAffix(const QByteArray& affix, const QByteArray& dicPath) {
 #if defined(__linux__)
     const FileDescriptor memory(memfd_create("grave-affix", MFD_CLOEXEC));
     if (memory.get() < 0) return nullptr;
@@ -202,7 +224,7 @@ std::unique_ptr<Hunspell> openWithAffix(const QByteArray& affix, const QByteArra
     const QByteArray path = "/proc/self/fd/" + QByteArray::number(memory.get());
     // Without /proc mounted Hunspell would open no affix file and say nothing.
     if (FileDescriptor(::open(path.constData(), O_RDONLY | O_CLOEXEC)).get() < 0) return nullptr;
-    return std::make_unique<Hunspell>(path.constData(), dicPath.constData());
+    return makeHunspell(path.constData(), dicPath.constData());
 #else
     Q_UNUSED(affix);
     Q_UNUSED(dicPath);
@@ -227,7 +249,7 @@ struct SpellChecker::Impl {
     QByteArray quickAffix;
     SuggestionDepth depth = SuggestionDepth::Full;
     std::unique_ptr<DictionaryCodec> codec;
-    std::unique_ptr<Hunspell> hunspell;
+    HunspellHandle hunspell;
     // WORDCHARS beyond letters, and the dictionary's alphabet: the letters
     // its words hold and its TRY letters, in both cases. An empty alphabet
     // (a dictionary of no letters) takes every letter.
@@ -246,15 +268,15 @@ struct SpellChecker::Impl {
         return !anyLetter && c.isLetter() && !alphabet[c.unicode()];
     }
     // Sets `depth` to what the handle was opened with.
-    std::unique_ptr<Hunspell> open() {
+    HunspellHandle open() {
         if (!quickAffix.isEmpty()) {
-            if (std::unique_ptr<Hunspell> quick = openWithAffix(quickAffix, dicPath)) {
+            if (HunspellHandle quick = openWithAffix(quickAffix, dicPath)) {
                 depth = SuggestionDepth::Quick;
                 return quick;
             }
         }
         depth = SuggestionDepth::Full;
-        return std::make_unique<Hunspell>(affPath.constData(), dicPath.constData());
+        return makeHunspell(affPath.constData(), dicPath.constData());
     }
     void addLetter(QChar letter) {
         if (!letter.isLetter()) return;
@@ -288,7 +310,7 @@ SpellChecker::SpellChecker(const QString& nameOrPath, SuggestionDepth depth)
     d_->dicPath = QFile::encodeName(dic);
     if (depth == SuggestionDepth::Quick) d_->quickAffix = quickAffix(affix);
     // The loader alone writes the depth until get() below.
-    std::future<std::unique_ptr<Hunspell>> loading =
+    std::future<HunspellHandle> loading =
         std::async(std::launch::async, [impl = d_.get()] { return impl->open(); });
     try {
         words = readWholeFile(dic);
