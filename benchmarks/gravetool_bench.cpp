@@ -181,7 +181,8 @@ void BM_ProcessCheckRepeatedNamesSpelling(benchmark::State& state) {
 }
 
 // A plain search of the full text file (92 pages of 12 lines, every line a
-// match), beside grep -n of the same pattern on the same file.
+// match), beside grep -n of the same pattern on the same file and beside
+// the floor of any Qt program doing the same.
 void BM_ProcessFind(benchmark::State& state) {
     const Fixture& f = fixture();
     runEach(state, kTool, {"find", "--texts", f.texts, "brown fox"});
@@ -194,6 +195,13 @@ void BM_ProcessGrepBaseline(benchmark::State& state) {
         return;
     }
     runEach(state, grep, {"-n", "brown fox", fixture().texts});
+}
+
+// The floor under find: a program with QtCore loaded and nothing else,
+// reading the same file for the same pattern. Any Qt program starts at
+// least this slowly.
+void BM_ProcessQtCoreFloor(benchmark::State& state) {
+    runEach(state, QStringLiteral(GRAVE_QTCORE_FLOOR_PATH), {"brown fox", fixture().texts});
 }
 
 // The whole process for the least a command does, beside ImageMagick's.
@@ -292,6 +300,7 @@ BENCHMARK(BM_ProcessCheckRepeatedNames)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_ProcessCheckRepeatedNamesSpelling)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessFind)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessGrepBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessQtCoreFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessImageMagickVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessFitDemoTexts)->Unit(benchmark::kMillisecond)->UseRealTime();

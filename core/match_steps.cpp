@@ -15,22 +15,54 @@ auto placeOf(const TextMatch& match) {
 
 }  // namespace
 
+void MatchSteps::takeSearch(const TextSearch& search) {
+    if (search.Pattern() == pattern_ && search.Options() == options_) return;
+    pattern_ = search.Pattern();
+    options_ = search.Options();
+    for (std::optional<QStringList>& text : searchedText_) text.reset();
+}
+
+std::vector<TextMatch> MatchSteps::searchPage(const TextSearch& search, int page,
+                                              const QStringList& lines) {
+    if (search.Options().regex || !search.Options().ignoreCase) return search.InPage(lines, page);
+    QStringList& folded = folded_[std::size_t(page)];
+    QStringList& from = foldedFrom_[std::size_t(page)];
+    if (from != lines) {
+        folded.clear();
+        folded.reserve(lines.size());
+        for (const QString& line : lines) folded.push_back(foldCase(line));
+        from = lines;
+    }
+    return search.InPage(lines, page, &folded);
+}
+
 void MatchSteps::SearchAll(const TextSearch& search, const PageTexts& texts, int current,
                            const QStringList& currentLines) {
-    for (int page = 0; page < kPageCount; ++page)
-        pages_by_[std::size_t(page)] =
-            search.InPage(page == current ? currentLines : texts[std::size_t(page)], page);
+    takeSearch(search);
+    searched_ = 0;
+    for (int page = 0; page < kPageCount; ++page) {
+        const QStringList& lines = page == current ? currentLines : texts[std::size_t(page)];
+        std::optional<QStringList>& searched = searchedText_[std::size_t(page)];
+        if (searched && *searched == lines) continue;
+        pages_by_[std::size_t(page)] = searchPage(search, page, lines);
+        searched = lines;
+        ++searched_;
+    }
     recount();
 }
 
 void MatchSteps::SearchPage(const TextSearch& search, int page, const QStringList& lines) {
     if (page < 0 || page >= kPageCount) throw Error(QStringLiteral("No page %1").arg(page + 1));
-    pages_by_[std::size_t(page)] = search.InPage(lines, page);
+    takeSearch(search);
+    pages_by_[std::size_t(page)] = searchPage(search, page, lines);
+    searchedText_[std::size_t(page)] = lines;
     recount();
 }
 
 void MatchSteps::Clear() {
     for (std::vector<TextMatch>& matches : pages_by_) matches.clear();
+    for (std::optional<QStringList>& text : searchedText_) text.reset();
+    pattern_.clear();
     recount();
 }
 

@@ -18,7 +18,8 @@ namespace grave {
 class MatchSteps {
   public:
     // Every page searched again: `texts`, with `current`'s text being
-    // `currentLines` (the text as being edited).
+    // `currentLines` (the text as being edited). A page whose text is the
+    // one last searched with the same pattern and options keeps its matches.
     void SearchAll(const TextSearch& search, const PageTexts& texts, int current,
                    const QStringList& currentLines);
     // Page `page` searched again, its text being `lines`.
@@ -42,10 +43,31 @@ class MatchSteps {
     // 9 pages"; "No matches" when there are none.
     QString Summary(qint64 position = 0) const;
 
+    // How many pages the last SearchAll searched; the others kept their
+    // matches.
+    int PagesSearched() const { return searched_; }
+
   private:
     void recount();
+    // Forgets what the pages were searched in when `search` is another
+    // search than theirs.
+    void takeSearch(const TextSearch& search);
+    // The matches of `search` in `lines`, the text of `page`.
+    std::vector<TextMatch> searchPage(const TextSearch& search, int page, const QStringList& lines);
 
     std::array<std::vector<TextMatch>, kPageCount> pages_by_{};
+    // Each page's text as last searched, and with what; none: not searched.
+    // The lists share their data with the texts searched, so that an
+    // unchanged page is told by one comparison of pointers.
+    std::array<std::optional<QStringList>, kPageCount> searchedText_{};
+    QString pattern_;
+    SearchOptions options_;
+    int searched_ = 0;
+    // Each page's lines case folded, for any search that ignores case,
+    // and the lines they were folded from: folded again only when those
+    // change, not at every key typed in the find bar.
+    std::array<QStringList, kPageCount> foldedFrom_{};
+    std::array<QStringList, kPageCount> folded_{};
     qint64 count_ = 0;
     int pages_ = 0;
 };

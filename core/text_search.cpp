@@ -20,6 +20,63 @@ QRegularExpression::PatternOptions regexOptions(const SearchOptions& options) {
     return flags;
 }
 
+// What a whole word may not touch, as the lookarounds above have it: a
+// letter, combining mark or digit of any script.
+bool isWordCharacter(char32_t c) {
+    switch (QChar::category(c)) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether the text before `at` and from `end` on leaves [at, end) a word
+// of its own; a surrogate pair counts as its one character.
+bool standsAlone(QStringView text, qsizetype at, qsizetype end) {
+    if (at > 0) {
+        char32_t before = text[at - 1].unicode();
+        if (QChar::isLowSurrogate(before) && at > 1 && text[at - 2].isHighSurrogate())
+            before = QChar::surrogateToUcs4(text[at - 2], text[at - 1]);
+        if (isWordCharacter(before)) return false;
+    }
+    if (end < text.size()) {
+        char32_t after = text[end].unicode();
+        if (QChar::isHighSurrogate(after) && end + 1 < text.size() &&
+            text[end + 1].isLowSurrogate())
+            after = QChar::surrogateToUcs4(text[end], text[end + 1]);
+        if (isWordCharacter(after)) return false;
+    }
+    return true;
+}
+
+// Where `needle` (not empty) first occurs in `haystack` from `from` on, or
+// -1. Its first character is looked for with indexOf's vector search, the
+// rest compared there: quicker than indexOf's rolling hash for the short
+// patterns and lines of page text.
+qsizetype findFrom(QStringView haystack, QStringView needle, qsizetype from) {
+    const QChar first = needle.front();
+    const QStringView rest = needle.sliced(1);
+    const qsizetype last = haystack.size() - needle.size();
+    while (from <= last) {
+        const qsizetype at = haystack.indexOf(first, from);
+        if (at < 0 || at > last) return -1;
+        if (haystack.sliced(at + 1, rest.size()) == rest) return at;
+        from = at + 1;
+    }
+    return -1;
+}
+
 // A replacement text taken apart once: literal pieces and group numbers.
 struct Piece {
     QString text;
@@ -140,13 +197,40 @@ TextSearch::TextSearch(const QString& pattern, SearchOptions options)
                             .arg(own.patternErrorOffset() + 1)
                             .arg(own.errorString()));
     }
-    literal_ = !options_.regex && !options_.ignoreCase && !options_.wholeWord;
-    if (literal_) return;
-    QString compiled = options_.regex ? QStringLiteral("(?:") + pattern_ + QLatin1Char(')')
-                                      : QRegularExpression::escape(pattern_);
+    // Plain text needs no regular expression: the folded pattern is found
+    // in the folded text (PCRE2 ignores case by the same simple folding),
+    // and the word edges are looked at here. Compiling one would cost more
+    // than searching all 92 pages, at every key typed in the find bar.
+    if (!options_.regex) {
+        needle_ = options_.ignoreCase ? foldCase(pattern_) : pattern_;
+        return;
+    }
+    QString compiled = QStringLiteral("(?:") + pattern_ + QLatin1Char(')');
     if (options_.wholeWord) compiled = kNotAfterWord + compiled + kNotBeforeWord;
     regex_ = QRegularExpression(compiled, regexOptions(options_));
     regex_.optimize();
+}
+
+void TextSearch::plainMatches(QStringView line, QStringView haystack, int page, int lineIndex,
+                              std::vector<TextMatch>& matches) const {
+    const qsizetype length = needle_.size();
+    qsizetype at = findFrom(haystack, needle_, 0);
+    while (at >= 0) {
+        if (!options_.wholeWord || standsAlone(line, at, at + length)) {
+            matches.push_back({page, lineIndex, at, length});
+            at = findFrom(haystack, needle_, at + length);
+        } else {
+            at = findFrom(haystack, needle_, at + 1);
+        }
+    }
+}
+
+void TextSearch::plainMatches(const QString& line, int page, int lineIndex,
+                              std::vector<TextMatch>& matches) const {
+    if (options_.ignoreCase)
+        plainMatches(line, foldCase(line), page, lineIndex, matches);
+    else
+        plainMatches(line, line, page, lineIndex, matches);
 }
 
 std::vector<TextMatch> TextSearch::InLine(const QString& line, int page, int lineIndex,
@@ -154,12 +238,10 @@ std::vector<TextMatch> TextSearch::InLine(const QString& line, int page, int lin
     std::vector<TextMatch> matches;
     if (captures) captures->clear();
     if (pattern_.isEmpty()) return matches;
-    if (literal_) {
-        for (qsizetype at = line.indexOf(pattern_); at >= 0;
-             at = line.indexOf(pattern_, at + pattern_.size())) {
-            matches.push_back({page, lineIndex, at, pattern_.size()});
-            if (captures) captures->push_back({pattern_});
-        }
+    if (!options_.regex) {
+        plainMatches(line, page, lineIndex, matches);
+        if (captures)
+            for (const TextMatch& m : matches) captures->push_back({line.mid(m.start, m.length)});
         return matches;
     }
     QRegularExpressionMatchIterator it = regex_.globalMatch(line);
@@ -175,29 +257,19 @@ std::vector<TextMatch> TextSearch::InLine(const QString& line, int page, int lin
     return matches;
 }
 
-std::vector<TextMatch> TextSearch::InPage(const QStringList& lines, int page) const {
+std::vector<TextMatch> TextSearch::InPage(const QStringList& lines, int page,
+                                          const QStringList* folded) const {
     std::vector<TextMatch> matches;
     if (pattern_.isEmpty()) return matches;
-    if (!options_.regex && !literal_) {
-        // A plain pattern holds no line break, and its word edges take a
-        // break for what it is, no letter: one pass over the page finds the
-        // matches each line would, without a match iterator per line.
-        const QString joined = lines.join(QLatin1Char('\n'));
-        QRegularExpressionMatchIterator it = regex_.globalMatch(joined);
-        int line = 0;
-        qsizetype lineStart = 0;
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            const qsizetype start = m.capturedStart();
-            while (line + 1 < int(lines.size()) && start > lineStart + lines[line].size()) {
-                lineStart += lines[line].size() + 1;
-                ++line;
-            }
-            matches.push_back({page, line, start - lineStart, m.capturedLength()});
-        }
-        return matches;
-    }
+    if (folded && folded->size() != lines.size()) folded = nullptr;
     for (int i = 0; i < int(lines.size()); ++i) {
+        if (!options_.regex) {
+            if (folded && options_.ignoreCase)
+                plainMatches(lines[i], (*folded)[i], page, i, matches);
+            else
+                plainMatches(lines[i], page, i, matches);
+            continue;
+        }
         std::vector<TextMatch> found = InLine(lines[i], page, i);
         matches.insert(matches.end(), found.begin(), found.end());
     }
@@ -206,8 +278,14 @@ std::vector<TextMatch> TextSearch::InPage(const QStringList& lines, int page) co
 
 bool TextSearch::Matches(const QStringList& lines) const {
     if (pattern_.isEmpty()) return false;
+    std::vector<TextMatch> found;
     for (const QString& line : lines) {
-        if (literal_ ? line.contains(pattern_) : regex_.match(line).hasMatch()) return true;
+        if (options_.regex) {
+            if (regex_.match(line).hasMatch()) return true;
+            continue;
+        }
+        plainMatches(line, 0, 0, found);
+        if (!found.empty()) return true;
     }
     return false;
 }
@@ -221,6 +299,30 @@ std::vector<TextMatch> TextSearch::InTexts(const PageTexts& texts,
         matches.insert(matches.end(), found.begin(), found.end());
     }
     return matches;
+}
+
+QString foldCase(const QString& text) {
+    QString folded(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t one = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
+            // Folding never leaves the plane; were it to, the pair stays.
+            const bool pair = QChar::requiresSurrogates(one);
+            out[i] = pair ? QChar::highSurrogate(one) : c;
+            out[i + 1] = pair ? QChar::lowSurrogate(one) : in[i + 1];
+            ++i;
+        } else {
+            const char32_t one = QChar::toCaseFolded(char32_t(c));
+            out[i] = QChar::requiresSurrogates(one) ? c : char16_t(one);
+        }
+    }
+    return folded;
 }
 
 LineReplacement replaceInLine(const TextSearch& search, const QString& line, const QString& with,

@@ -22,6 +22,8 @@ struct SearchOptions {
     // Neither end of a match touches a letter, combining mark or digit of
     // any script.
     bool wholeWord = false;
+
+    bool operator==(const SearchOptions&) const = default;
 };
 
 // One match in the page texts. Offsets are in UTF-16 units of the line.
@@ -59,8 +61,11 @@ class TextSearch {
     // its groups' (empty for a group that took no part), for a replacement.
     std::vector<TextMatch> InLine(const QString& line, int page = 0, int lineIndex = 0,
                                   std::vector<QStringList>* captures = nullptr) const;
-    // The matches in every line of `lines`, the text of `page`.
-    std::vector<TextMatch> InPage(const QStringList& lines, int page) const;
+    // The matches in every line of `lines`, the text of `page`. `folded`,
+    // when given, is foldCase of each line, made once for many searches
+    // that ignore case.
+    std::vector<TextMatch> InPage(const QStringList& lines, int page,
+                                  const QStringList* folded = nullptr) const;
     // Whether any line of `lines` matches.
     bool Matches(const QStringList& lines) const;
     // Every match in the selected pages, in page and line order.
@@ -68,12 +73,25 @@ class TextSearch {
                                    const PageSelection& pages = allPages()) const;
 
   private:
+    // The matches of a plain pattern in `line`, appended to `matches`;
+    // `haystack` is the line as compared: itself, or folded.
+    void plainMatches(QStringView line, QStringView haystack, int page, int lineIndex,
+                      std::vector<TextMatch>& matches) const;
+    void plainMatches(const QString& line, int page, int lineIndex,
+                      std::vector<TextMatch>& matches) const;
+
     QString pattern_;
+    // The pattern as compared: folded when case is ignored.
+    QString needle_;
     SearchOptions options_;
+    // Only for a regular expression; plain text is found with indexOf.
     QRegularExpression regex_;
-    // Plain and case-sensitive: found with QString::indexOf.
-    bool literal_ = false;
 };
+
+// `text` with each character case folded on its own (Unicode's simple case
+// folding, as a regular expression ignoring case compares characters), so
+// that it keeps its length: an offset in it is one in `text`.
+QString foldCase(const QString& text);
 
 // A line after a replacement, or why it may not become that.
 struct LineReplacement {

@@ -250,6 +250,9 @@ class TMainForm : public QWidget {
     bool readSearch();
     // The page on show searched again as the box holds it, marked, counted.
     void refreshPageMatches();
+    // Pages other than the one typed in changed (a merge, a load): those
+    // are searched again and the bar counts anew.
+    void recountMatches();
     void showMatches();
     void selectMatch(const grave::TextMatch& match);
     // The match the box's selection is, if it is one.

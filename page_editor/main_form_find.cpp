@@ -164,6 +164,13 @@ void TMainForm::refreshPageMatches() {
     showMatches();
 }
 
+void TMainForm::recountMatches() {
+    if (!SearchBar->isVisible() || !search_) return;
+    matches_.SearchAll(*search_, Document.Texts().Texts(), Document.CurrentPage(),
+                       Memo1->paragraphs());
+    showMatches();
+}
+
 std::optional<grave::TextMatch> TMainForm::selectedMatch() const {
     const QTextCursor cursor = Memo1->textCursor();
     const QTextBlock block = Memo1->document()->findBlock(cursor.selectionStart());

@@ -3,12 +3,15 @@
 #include <QColor>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <algorithm>
 
 #include "spell_checker.h"
 
-PageTextMarks::PageTextMarks(PageTextBox* box) : QSyntaxHighlighter(static_cast<QObject*>(box)) {
+PageTextMarks::PageTextMarks(PageTextBox* box)
+    : QSyntaxHighlighter(static_cast<QObject*>(box)), box_(box) {
     // Connected before the highlighter itself, so that an edit moves the
     // marks before the edited block is formatted.
     connect(box->document(), &QTextDocument::contentsChange, this, &PageTextMarks::followEdit);
@@ -17,6 +20,9 @@ PageTextMarks::PageTextMarks(PageTextBox* box) : QSyntaxHighlighter(static_cast<
 }
 
 void PageTextMarks::followEdit(int position, int removed, int added) {
+    // The found marks' cursors moved with the text: the same marks set
+    // again are no longer those on show.
+    if (removed > 0 || added > 0) foundMoved_ = true;
     // Typing inside one block moves the marks after it along, as the check
     // would; the next setMarks then finds them in place and need not format
     // the block again, which would repaint the whole box. Anything else is
@@ -67,18 +73,27 @@ void PageTextMarks::setMarks(const std::vector<grave::TextMark>& marks,
 }
 
 void PageTextMarks::setFoundMarks(const std::vector<FoundMark>& marks) {
-    std::vector<std::vector<FoundMark>> found(std::size_t(document()->blockCount()));
-    for (const FoundMark& mark : marks)
-        if (mark.block >= 0 && std::size_t(mark.block) < found.size())
-            found[std::size_t(mark.block)].push_back(mark);
-    std::swap(found_, found);
-    const QSignalBlocker quiet(document());
-    const std::vector<FoundMark> none;
-    for (std::size_t i = 0; i < std::max(found.size(), found_.size()); ++i) {
-        const std::vector<FoundMark>& before = i < found.size() ? found[i] : none;
-        const std::vector<FoundMark>& now = i < found_.size() ? found_[i] : none;
-        if (before != now) rehighlightBlock(document()->findBlockByNumber(int(i)));
+    if (marks == found_ && !foundMoved_) return;
+    found_ = marks;
+    foundMoved_ = false;
+    QList<QTextEdit::ExtraSelection> selections;
+    selections.reserve(qsizetype(marks.size()));
+    QTextDocument* text = document();
+    for (const FoundMark& mark : marks) {
+        const QTextBlock block = text->findBlockByNumber(mark.block);
+        if (!block.isValid() || mark.start < 0 || mark.start + mark.length > block.length())
+            continue;
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(block);
+        selection.cursor.setPosition(block.position() + mark.start);
+        selection.cursor.setPosition(block.position() + mark.start + mark.length,
+                                     QTextCursor::KeepAnchor);
+        // A background of its own over any other, the underlines kept.
+        selection.format.setBackground(mark.current ? QColor(0xFF, 0x96, 0x32)
+                                                    : QColor(0xFF, 0xF0, 0x60));
+        selections.push_back(std::move(selection));
     }
+    box_->setExtraSelections(selections);
 }
 
 void PageTextMarks::setSpelling(const grave::SpellChecker* spelling) {
@@ -89,7 +104,6 @@ void PageTextMarks::setSpelling(const grave::SpellChecker* spelling) {
 
 void PageTextMarks::highlightBlock(const QString& text) {
     markLosses(text);
-    markFound(text);
     if (!spelling_) return;
     // A wave of its own colour (Qt's SpellCheckUnderline style is drawn as
     // nothing by some styles); a missing glyph's mark stays on top.
@@ -127,20 +141,6 @@ void PageTextMarks::markLosses(const QString& text) {
             QTextCharFormat format = this->format(i);
             format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
             format.setUnderlineColor(Qt::red);
-            setFormat(i, 1, format);
-        }
-    }
-}
-
-void PageTextMarks::markFound(const QString& text) {
-    const int number = currentBlock().blockNumber();
-    if (number < 0 || std::size_t(number) >= found_.size()) return;
-    // A background of its own over any other, the underlines kept.
-    for (const FoundMark& mark : found_[std::size_t(number)]) {
-        for (int i = mark.start; i < mark.start + mark.length && i < text.size(); ++i) {
-            QTextCharFormat format = this->format(i);
-            format.setBackground(mark.current ? QColor(0xFF, 0x96, 0x32)
-                                              : QColor(0xFF, 0xF0, 0x60));
             setFormat(i, 1, format);
         }
     }

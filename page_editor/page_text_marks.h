@@ -37,8 +37,9 @@ class PageTextMarks : public QSyntaxHighlighter {
         bool current = false;
         bool operator==(const FoundMark&) const = default;
     };
-    // Marks the find bar's matches on show; as setMarks, only the blocks
-    // whose matches change are formatted again.
+    // Marks the find bar's matches on show. They are the box's extra
+    // selections, not formats: a new set changes no block's layout, and
+    // only the places whose marks changed are painted again.
     void setFoundMarks(const std::vector<FoundMark>& marks);
 
     // The format property set on an unknown word's characters.
@@ -54,7 +55,6 @@ class PageTextMarks : public QSyntaxHighlighter {
   private:
     void followEdit(int position, int removed, int added);
     void markLosses(const QString& text);
-    void markFound(const QString& text);
 
     struct BlockMark {
         int start = 0;
@@ -65,8 +65,10 @@ class PageTextMarks : public QSyntaxHighlighter {
     // By block number.
     std::vector<std::vector<BlockMark>> blocks_;
     bool hasMarks_ = false;
-    // The find bar's matches by block number.
-    std::vector<std::vector<FoundMark>> found_;
+    PageTextBox* box_;
+    // The find bar's matches as last marked.
+    std::vector<FoundMark> found_;
+    bool foundMoved_ = false;
     const grave::SpellChecker* spelling_ = nullptr;
     int blockCount_ = 0;
 };

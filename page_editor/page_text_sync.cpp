@@ -94,6 +94,7 @@ QString PageTextSync::ReplaceTexts(grave::PageTexts replaced) {
     const QString backup = document.Texts().Replace(std::move(replaced));
     form_.showMemoLines(document.PageText(document.CurrentPage()));
     form_.MakeFileImage(form_.Memo1->lines());
+    form_.recountMatches();
     return backup;
 }
 
@@ -135,6 +136,7 @@ void PageTextSync::showMerge(const grave::TextFileMerge& merge) {
         form_.showMemoLines(document.PageText(page));
         form_.MakeFileImage(form_.Memo1->lines());
     }
+    if (!merge.taken.empty()) form_.recountMatches();
     if (!merge.message.isEmpty() && !grave::ui::terminationRequested())
         grave::ui::showMessage(&form_, merge.message);
 }

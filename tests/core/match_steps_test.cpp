@@ -93,3 +93,68 @@ TEST(MatchStepsTest, OneMatchInAllComesRoundToItselfAndNoneGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The matches of a page whose text has not changed are kept for the same
+// search; any change of its text, or another search, finds them again.
+TEST(MatchStepsTest, SearchesAgainOnlyPagesWhoseTextChanged) {
+    const TextSearch search(QStringLiteral("cat"), {.ignoreCase = true});
+    PageTexts texts = catTexts();
+    MatchSteps steps;
+    steps.SearchAll(search, texts, 0, {});
+    EXPECT_EQ(steps.PagesSearched(), grave::kPageCount);
+    steps.SearchAll(search, texts, 0, {});
+    EXPECT_EQ(steps.PagesSearched(), 0);
+    EXPECT_EQ(steps.Count(), 5);
+
+    const struct {
+        const char* name;
+        int page;
+        QStringList lines;
+        qint64 count;
+    } changes[] = {
+        {"a line changed in place", 9, {QStringLiteral("CAT cat")}, 6},
+        {"a line added", 91, {QStringLiteral("no"), QStringLiteral("the cat"), "cat"}, 7},
+        {"a page emptied", 2, {}, 4},
+        {"a page that had none", 40, {QStringLiteral("catcat")}, 6},
+    };
+    for (const auto& c : changes) {
+        texts[std::size_t(c.page)] = c.lines;
+        steps.SearchAll(search, texts, 0, {});
+        EXPECT_EQ(steps.PagesSearched(), 1) << c.name;
+        EXPECT_EQ(steps.Count(), c.count) << c.name;
+    }
+    // The same text in a list of its own is the same text.
+    PageTexts copied;
+    for (int page = 0; page < grave::kPageCount; ++page)
+        for (const QString& line : texts[std::size_t(page)])
+            copied[std::size_t(page)] << QString(line.data(), line.size());
+    steps.SearchAll(search, copied, 0, {});
+    EXPECT_EQ(steps.PagesSearched(), 0);
+
+    // The page being edited counts as the box holds it.
+    steps.SearchAll(search, texts, 40, {QStringLiteral("dog")});
+    EXPECT_EQ(steps.PagesSearched(), 1);
+    EXPECT_EQ(steps.Count(), 4);
+    steps.SearchAll(search, texts, 0, {});
+    EXPECT_EQ(steps.Count(), 6);
+
+    // Another pattern or other options: every page again.
+    steps.SearchAll(TextSearch(QStringLiteral("cat")), texts, 0, {});
+    EXPECT_EQ(steps.PagesSearched(), grave::kPageCount);
+    EXPECT_EQ(steps.Count(), 5);
+    steps.SearchAll(TextSearch(QStringLiteral("cat"), {.wholeWord = true}), texts, 0, {});
+    EXPECT_EQ(steps.PagesSearched(), grave::kPageCount);
+    EXPECT_EQ(steps.Count(), 3);
+    // A page searched alone with another search does not keep the others'.
+    steps.SearchPage(search, 9, texts[9]);
+    steps.SearchAll(search, texts, 0, {});
+    EXPECT_EQ(steps.PagesSearched(), grave::kPageCount - 1);
+    EXPECT_EQ(steps.Count(), 6);
+    steps.Clear();
+    steps.SearchAll(search, texts, 0, {});
+    EXPECT_EQ(steps.PagesSearched(), grave::kPageCount);
+}
+
+}  // namespace

@@ -128,6 +128,62 @@ TEST(TextSearchTest, WholeWordKeepsTheFaultPlaceOfTheUsersPattern) {
     }
 }
 
+// Plain text is found without a regular expression; it must find what the
+// escaped pattern, with the lookarounds of a whole word, finds as one:
+// case folded a character at a time across scripts, word edges at letters,
+// marks and digits of any script, surrogate pairs taken whole.
+std::vector<std::pair<int, int>> foundByRegex(const QString& pattern, SearchOptions options,
+                                              const QString& line) {
+    QString compiled = QRegularExpression::escape(pattern);
+    if (options.wholeWord)
+        compiled = QStringLiteral("(?<![\\p{L}\\p{M}\\p{N}])") + compiled +
+                   QStringLiteral("(?![\\p{L}\\p{M}\\p{N}])");
+    QRegularExpression::PatternOptions flags = QRegularExpression::UseUnicodePropertiesOption;
+    if (options.ignoreCase) flags |= QRegularExpression::CaseInsensitiveOption;
+    std::vector<std::pair<int, int>> found;
+    QRegularExpressionMatchIterator it = QRegularExpression(compiled, flags).globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        found.emplace_back(int(m.capturedStart()), int(m.capturedLength()));
+    }
+    return found;
+}
+
+TEST(TextSearchTest, PlainTextFindsWhatTheRegularExpressionFinds) {
+    const QString deseretUpper = QString::fromUcs4(U"\U00010400");
+    const QString deseretLower = QString::fromUcs4(U"\U00010428");
+    const struct {
+        QString pattern, line;
+    } cases[] = {
+        {QStringLiteral("kilo"), QStringLiteral("\u212Alo KILO kilo")},
+        {QStringLiteral("\u212Alo"), QStringLiteral("kilo KILO")},
+        {QStringLiteral("sun"), QStringLiteral("\u017Fun SUN sun")},
+        {QStringLiteral("\u03C3\u03BF\u03C6\u03BF\u03C2"),
+         QStringLiteral("\u03A3\u039F\u03A6\u039F\u03A3 \u03C3\u03BF\u03C6\u03BF\u03C3")},
+        {QStringLiteral("stra\u00DFe"), QStringLiteral("STRA\u1E9EE Stra\u00DFe strasse")},
+        {QStringLiteral("istanbul"), QStringLiteral("\u0130stanbul ISTANBUL \u0131stanbul")},
+        {QStringLiteral("\u01C6a"), QStringLiteral("\u01C4A \u01C5a \u01C6a")},
+        {deseretLower + QStringLiteral("x"),
+         deseretUpper + QStringLiteral("X ") + deseretLower + QStringLiteral("x")},
+        {QStringLiteral("x"), deseretUpper + QStringLiteral("x x") + deseretLower},
+        {QStringLiteral("cafe"), QStringLiteral("cafe\u0301 cafe CAFE_ \u0301cafe")},
+        {QStringLiteral("12"), QStringLiteral("\u0663"
+                                              "12 12\u0663 12 x12")},
+        {QStringLiteral("ab"), QStringLiteral("\U0001F600ab\U0001F600 abab ab")},
+        {QStringLiteral("aa"), QStringLiteral("aaaa aa aAa")},
+        {QStringLiteral("\u00E9t\u00E9"), QStringLiteral("\u00C9T\u00C9 \u00E9t\u00E9s")},
+    };
+    for (const auto& c : cases)
+        for (const SearchOptions options : {kPlain, kCase, kWord, kWordCase}) {
+            std::vector<std::pair<int, int>> found;
+            for (const TextMatch& m : TextSearch(c.pattern, options).InLine(c.line))
+                found.emplace_back(int(m.start), int(m.length));
+            EXPECT_EQ(found, foundByRegex(c.pattern, options, c.line))
+                << c.pattern.toStdString() << " in " << c.line.toStdString() << " case "
+                << options.ignoreCase << " word " << options.wholeWord;
+        }
+}
+
 PageTexts sampleTexts() {
     PageTexts texts;
     texts[0] = QStringList{QStringLiteral("Anna went home."), QStringLiteral("No one else.")};

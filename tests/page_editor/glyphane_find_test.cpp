@@ -1,6 +1,7 @@
 // The window's keys at F1 and the find bar: the list drawn from the table
 // that sets the keys up, the bar under the text box.
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
@@ -63,13 +64,15 @@ class GlyphaneFindTest : public GlyphaneTest {
         const QTextBlock block = form->Memo1->document()->findBlock(cursor.selectionStart());
         return {block.blockNumber(), cursor.selectionStart() - block.position()};
     }
-    // The characters of block `block` with a background of their own.
+    // The characters of block `block` the box marks with a background.
     std::vector<int> shaded(int block) const {
         std::vector<int> columns;
         const QTextBlock b = form->Memo1->document()->findBlockByNumber(block);
-        for (const QTextLayout::FormatRange& range : b.layout()->formats())
-            if (range.format.hasProperty(QTextFormat::BackgroundBrush))
-                for (int i = range.start; i < range.start + range.length; ++i) columns.push_back(i);
+        for (const QTextEdit::ExtraSelection& mark : form->Memo1->extraSelections()) {
+            if (!mark.format.hasProperty(QTextFormat::BackgroundBrush)) continue;
+            for (int at = mark.cursor.selectionStart(); at < mark.cursor.selectionEnd(); ++at)
+                if (b.contains(at)) columns.push_back(at - b.position());
+        }
         return columns;
     }
 
@@ -275,6 +278,51 @@ TEST_F(GlyphaneFindTest, TypingMarksTheMatchesAndF3GoesOnAcrossPagesAndRound) {
     // Esc takes the marks away with the bar.
     QTest::keyClick(bar().FindEdit, Qt::Key_Escape);
     EXPECT_TRUE(shaded(0).empty());
+}
+
+// The count is never left behind by a change of the texts: typing on the
+// page, another program's change to other pages (the pages searched again
+// or not), a text loaded.
+TEST_F(GlyphaneFindTest, TheCountFollowsEveryChangeOfTheTexts) {
+    startActiveWith(aTexts());
+    find(QStringLiteral("a"));
+    ASSERT_EQ(count(), QStringLiteral("1 of 4 matches on 3 pages"));
+
+    // Typing on the page on show.
+    form->Memo1->moveCursor(QTextCursor::End);
+    type(QStringLiteral(" a"));
+    EXPECT_EQ(count(), QStringLiteral("5 matches on 3 pages"));
+    QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+    QTest::keyClick(form->Memo1, Qt::Key_Backspace);
+    EXPECT_EQ(count(), QStringLiteral("4 matches on 3 pages"));
+
+    // Another program: page 4 loses its match, page 50 gains two, page 92
+    // keeps its own; the file watcher's merge counts again.
+    PageTexts theirs = fileTexts();
+    theirs[3] = {QStringLiteral("BBB")};
+    theirs[49] = {QStringLiteral("a"), QStringLiteral("A")};
+    writeFileSafely(textTxt(), encodeTextFile(theirs));
+    const QDeadlineTimer deadline(20000);
+    while (form->Document.PageText(49) != theirs[49] && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(form->Document.PageText(49), theirs[49]);
+    EXPECT_EQ(count(), QStringLiteral("5 matches on 3 pages"));
+    // F3 goes to the new matches, not to those gone.
+    form->Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->Memo1, Qt::Key_F3);
+    EXPECT_EQ(form->Document.CurrentPage(), 49);
+    EXPECT_EQ(count(), QStringLiteral("3 of 5 matches on 3 pages"));
+
+    // A page changed in place in the texts held, the same number of lines.
+    PageTexts again = fileTexts();
+    again[91] = {QStringLiteral("b")};
+    writeFileSafely(textTxt(), encodeTextFile(again));
+    const QDeadlineTimer second(20000);
+    while (form->Document.PageText(91) != again[91] && !second.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(form->Document.PageText(91), again[91]);
+    EXPECT_EQ(count(), QStringLiteral("3 of 4 matches on 2 pages"));
+    EXPECT_EQ(errors(), QStringList());
 }
 
 TEST_F(GlyphaneFindTest, F3WithTheBarClosedOpensItOnTheFirstMatchFromTheCursor) {
