@@ -26,10 +26,14 @@ bool isDiscImageFile(const QString& path) {
     if (path.isEmpty() || !info.isFile()) return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    // A sheet is recognised only whole; anything else by its start.
-    const qint64 head =
-        std::max<qint64>(kDiscImageHeadBytes, std::min<qint64>(file.size(), 1 << 20));
-    return recogniseDiscImage(file.read(head)) != DiscImageKind::None;
+    // A sheet is recognised only whole; anything else by its start, which
+    // also settles that a file of other bytes (an archive, a strip) is no
+    // sheet without reading on.
+    const QByteArray start = file.read(kDiscImageHeadBytes);
+    if (file.atEnd() || !isSheetText(start))
+        return recogniseDiscImage(start) != DiscImageKind::None;
+    const qint64 head = std::min<qint64>(file.size(), 1 << 20);
+    return recogniseDiscImage(start + file.read(head - start.size())) != DiscImageKind::None;
 }
 
 QStringList stripsInImage(const QString& argument) {
