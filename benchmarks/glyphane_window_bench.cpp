@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -27,7 +28,9 @@
 #include "file_io.h"
 #include "find_bar.h"
 #include "form_style.h"
+#include "main_form_layout.h"
 #include "page_archive.h"
+#include "page_bar.h"
 #include "page_findings_model.h"
 #include "page_overview.h"
 #include "page_overview_window.h"
@@ -425,12 +428,9 @@ void BM_GlyphaneStartUp(benchmark::State& state) {
     bool started = true;
     for (auto _ : state) {
         dialogs.fileAnswers.push_back(demo.archive());
+        // Never painted, so no dictionary is read.
         TMainForm form(demo.appDir());
         started = started && !form.Terminated;
-        // A dictionary being read on the pool is not left to pile up.
-        state.PauseTiming();
-        while (form.Spelling->loading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        state.ResumeTiming();
     }
     if (!started || !dialogs.messages.empty() || dialogs.unanswered != 0)
         state.SkipWithError("the window did not start on the demo set");
@@ -444,8 +444,10 @@ void BM_GlyphaneStartUpBaselineBareWindow(benchmark::State& state) {
 }
 
 // A window with the same controls, sizes and fonts as the editor's but no
-// document: how much of start-up the widgets take.
+// document: how much of start-up the widgets take. The find bar is made
+// hidden, as the editor makes it.
 void buildSameControls(QWidget& window) {
+    namespace layout = glyphane_layout;
     const auto paintBox = [](QWidget* parent, int left) {
         auto* box = new TPaintBox32(parent);
         box->setGeometry(left, 31, grave::kPreviewWidth, grave::kPreviewHeight);
@@ -463,9 +465,8 @@ void buildSameControls(QWidget& window) {
     label->adjustSize();
     paintBox(&window, 8);
     paintBox(&window, 560);
-    auto* bar = new QScrollBar(Qt::Horizontal, &window);
-    bar->setGeometry(63, 8, 1009, 17);
-    bar->setRange(0, grave::kPageCount - 1);
+    auto* bar = new PageBar(grave::kPageCount, &window);
+    bar->setGeometry(layout::ScrollBar1);
     auto* memo = new PageTextBox(&window);
     memo->setGeometry(8, 421, 414, 228);
     QFont memoFont(QStringLiteral("Liberation Sans"));
@@ -481,6 +482,14 @@ void buildSameControls(QWidget& window) {
     button(&window, "Import TIM", 857, 421, 105);
     button(&window, "Import BMP", 968, 421, 105);
     button(&window, "?", 1048, 624, 25);
+    auto* list = new QListView(&window);
+    list->setGeometry(layout::FindingsList);
+    list->setModel(new PageFindingsModel(&window));
+    list->setWordWrap(true);
+    auto* status = new QLabel(&window);
+    status->setGeometry(layout::StatusLine);
+    button(&window, "Pages", 988, 624, 55);
+    new FindBar(&window);
     grave::ui::centreOnScreen(window);
 }
 
@@ -526,7 +535,7 @@ class RepeatedStartUps {
 
 // Start-up as the user sees it: from the program's start to its window
 // shown and painted once, on the demo set with English spelling chosen (the
-// dictionary is read after the window shows). The close is not timed (see
+// dictionary is read once the window has been painted). The close is not timed (see
 // BM_GlyphaneClose), nor is waiting for the dictionary before the next round.
 void BM_GlyphaneStartUpToShown(benchmark::State& state) {
     RepeatedStartUps startUps(state, QStringLiteral("en_US"));

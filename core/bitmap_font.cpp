@@ -8,13 +8,18 @@ namespace grave {
 BitmapFont::BitmapFont() : BitmapFont(TQXPrefs(QStringList()), {}) {}
 
 BitmapFont::BitmapFont(TQXPrefs prefs, std::vector<TBitmap32> glyphs)
-    : prefs_(std::move(prefs)), glyphs_(std::move(glyphs)), index_(0x10000, -1) {
+    : prefs_(std::move(prefs)), glyphs_(std::move(glyphs)) {
     // Later entries overwrite earlier ones, so the last match wins as in
     // GetKeyIndex. Keys that are not one code unit are never looked up.
+    // The table reaches only as far as the highest key, so that a font of
+    // a few alphabets does not clear a quarter megabyte at every start.
     const int count = std::min(prefs_.ItemsCount, int(glyphs_.size()));
     for (int i = 0; i < count; ++i) {
         const QString key = prefs_.GetKeyAt(i);
-        if (key.size() == 1) index_[key[0].unicode()] = i;
+        if (key.size() != 1) continue;
+        const char16_t code = key[0].unicode();
+        if (code >= index_.size()) index_.resize(std::size_t(code) + 1, -1);
+        index_[code] = i;
     }
 }
 

@@ -43,7 +43,7 @@ class BitmapFont {
 
     // The index GetKeyIndex gives for the one-character key `c`, from a
     // table built once, since the renderer asks for every character typed.
-    int GlyphIndex(char16_t c) const { return index_[c]; }
+    int GlyphIndex(char16_t c) const { return c < index_.size() ? index_[c] : -1; }
 
   private:
     TQXPrefs prefs_;

@@ -81,6 +81,14 @@ QStringList sheetWords(const QString& line) {
 
 }  // namespace
 
+bool isSheetText(QByteArrayView bytes) {
+    for (const char ch : bytes) {
+        const auto c = std::uint8_t(ch);
+        if (c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return false;
+    }
+    return true;
+}
+
 DiscImageKind recogniseDiscImage(QByteArrayView head) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.data());
     if (head.size() >= cd::kSyncSize && cd::hasSync(bytes)) return DiscImageKind::RawSectors;
@@ -94,12 +102,7 @@ DiscImageKind recogniseDiscImage(QByteArrayView head) {
 
     // A sheet: text only (a strip's or an archive's pixels hold other bytes
     // long before a whole file could pass), its first command a cue one.
-    if (head.size() > kMaxSheetSize) return DiscImageKind::None;
-    for (const char ch : head) {
-        const auto c = std::uint8_t(ch);
-        if (c == 0x7F || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
-            return DiscImageKind::None;
-    }
+    if (head.size() > kMaxSheetSize || !isSheetText(head)) return DiscImageKind::None;
     static const QStringList firstCommands = {
         QStringLiteral("FILE"),      QStringLiteral("REM"),       QStringLiteral("CATALOG"),
         QStringLiteral("TITLE"),     QStringLiteral("PERFORMER"), QStringLiteral("SONGWRITER"),

@@ -95,6 +95,9 @@ inline constexpr qint64 kDiscImageHeadBytes = 16 * 2048 + 7;
 // whole: text of at most 1 MiB whose first command is a cue command and
 // which has a FILE and a TRACK line.
 DiscImageKind recogniseDiscImage(QByteArrayView head);
+// Whether `bytes` hold only what a sheet's text may hold: a start without it
+// is no sheet, however the file goes on.
+bool isSheetText(QByteArrayView bytes);
 
 // Throws grave::Error naming the disc commands when `head` (the start of the
 // file `path`) is a CD image; `expected` says what the file should be ("a

@@ -18,8 +18,8 @@ void PageArchiveFile::Open(const QString& path) {
                                   : PageArchive::Load(path);
     stored_ = std::move(stored);
     path_ = stored_.Name();
-    for (int page = 0; page < kPageCount; ++page)
-        known_[std::size_t(page)] = archive_.PageBytes(page);
+    opened_ = archive_;
+    known_ = {};
     palettesFromArchive();
 }
 
@@ -30,7 +30,9 @@ void PageArchiveFile::palettesFromArchive() {
 
 const QByteArray& PageArchiveFile::Known(int page) const {
     archive_.Palette(page);  // checks the number and that an archive is open
-    return known_[std::size_t(page)];
+    QByteArray& known = known_[std::size_t(page)];
+    if (known.isNull()) known = opened_.PageBytes(page);
+    return known;
 }
 
 void PageArchiveFile::Shown(int page) {
@@ -157,7 +159,7 @@ PageWriteResult PageArchiveFile::Write(const std::vector<PageChange>& changes,
     std::vector<PageChange> before;
     for (const PageChange& change : changes) {
         before.push_back({change.page, file.PageBytes(change.page)});
-        if (!answers.overwriteChanged && before.back().bytes != known_[std::size_t(change.page)])
+        if (!answers.overwriteChanged && before.back().bytes != Known(change.page))
             return stop(PageWriteStatus::ChangedOnDisk, change.page);
     }
     // Nothing is kept for a write that cannot happen.

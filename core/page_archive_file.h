@@ -86,7 +86,11 @@ class PageArchiveFile {
     QString path_;
     StoredFile stored_;
     PageArchive archive_;
-    std::array<QByteArray, kPageCount> known_;
+    // The archive as Open read it, sharing its bytes: a page's Known is cut
+    // from it when first asked for, not 92 copies at every open.
+    PageArchive opened_;
+    // Empty where nothing has been read, written or shown since the open.
+    mutable std::array<QByteArray, kPageCount> known_;
     std::array<QByteArray, kPageCount> palettes_;
     std::chrono::milliseconds lockWait_ = kWriteLockWait;
 };

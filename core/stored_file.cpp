@@ -27,12 +27,16 @@ bool isDiscImageFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
     // A sheet is recognised only whole, and holds at most 1 MiB; anything
-    // else by its start, so that a large file is not read far for nothing.
+    // else by its start, which also settles that a file of other bytes (an
+    // archive, a strip) is no sheet without reading on.
+    const QByteArray start = file.read(kDiscImageHeadBytes);
     if (file.size() > (1 << 20)) {
-        const DiscImageKind kind = recogniseDiscImage(file.read(kDiscImageHeadBytes));
+        const DiscImageKind kind = recogniseDiscImage(start);
         return kind == DiscImageKind::RawSectors || kind == DiscImageKind::IsoVolume;
     }
-    return recogniseDiscImage(file.readAll()) != DiscImageKind::None;
+    if (file.atEnd() || !isSheetText(start))
+        return recogniseDiscImage(start) != DiscImageKind::None;
+    return recogniseDiscImage(start + file.readAll()) != DiscImageKind::None;
 }
 
 QStringList stripsInImage(const QString& argument) {

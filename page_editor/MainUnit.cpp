@@ -83,7 +83,7 @@ TMainForm::TMainForm(const QString& appDir, const QString& archive, QWidget* par
     Memo1->installEventFilter(this);
     setUpFindings();
     setUpKeys();
-    grave::ui::runHandler(this, [this] { Spelling->start(); });
+    Spelling->startAfterFirstPaint();
 
     grave::ui::centreOnScreen(*this);
     Memo1->layOutNow();

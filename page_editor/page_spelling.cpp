@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "dialogs.h"
 #include "error.h"
@@ -45,14 +46,34 @@ struct PageSpelling::Loaded {
     QString error;
 };
 
+void PageSpelling::startAfterFirstPaint() {
+    startPending_ = true;
+    loading_ = true;
+    box_->window()->installEventFilter(this);
+}
+
+bool PageSpelling::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && startPending_ && watched == box_->window()) {
+        watched->removeEventFilter(this);
+        // Once the paint is through: the children paint after the window.
+        QTimer::singleShot(0, this, [this] {
+            if (startPending_) grave::ui::runHandler(box_->window(), [this] { start(); });
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void PageSpelling::start() {
+    startPending_ = false;
     const QSettings settings(settingsFile(), QSettings::IniFormat);
     const bool chosen = settings.contains(kDictionaryKey);
     const QString remembered = settings.value(kDictionaryKey).toString();
     use(nullptr);
+    delete loadWatcher_;
+    loadWatcher_ = nullptr;
+    loading_ = false;
     if (chosen && remembered.isEmpty()) return;
 
-    delete loadWatcher_;
     loadWatcher_ = new QFutureWatcher<std::shared_ptr<Loaded>>(this);
     auto promise = std::make_shared<QPromise<std::shared_ptr<Loaded>>>();
     loadWatcher_->setFuture(promise->future());
@@ -97,7 +118,9 @@ void PageSpelling::takeLoaded(Loaded& result) {
 }
 
 void PageSpelling::choose(const QString& dictionary) {
-    // A dictionary still loading from start() is no longer wanted.
+    // A dictionary still loading from start(), or still to be, is no longer
+    // wanted.
+    startPending_ = false;
     delete loadWatcher_;
     loadWatcher_ = nullptr;
     loading_ = false;

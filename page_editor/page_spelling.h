@@ -43,7 +43,11 @@ class PageSpelling : public QObject {
     // marks and findings come with spellingChanged() once it is open; a
     // dictionary that cannot be read is said then, and spelling stays off.
     void start();
-    // True while the dictionary start() asked for is being read.
+    // start() once the box's window has been painted for the first time, so
+    // that reading the dictionary never competes with showing the window.
+    void startAfterFirstPaint();
+    // True from startAfterFirstPaint() or start() until the dictionary they
+    // asked for is open or has failed.
     bool loading() const { return loading_; }
     // Opens `dictionary` (empty: spelling off) and remembers the choice.
     // Throws grave::Error when it cannot be read; spelling is then off and
@@ -85,6 +89,9 @@ class PageSpelling : public QObject {
     // The dictionary start() asked for is open, or could not be read.
     void loaded();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     struct Loaded;
     void use(std::unique_ptr<grave::SpellChecker> checker);
@@ -98,4 +105,6 @@ class PageSpelling : public QObject {
     // stale.
     QFutureWatcher<std::shared_ptr<Loaded>>* loadWatcher_ = nullptr;
     bool loading_ = false;
+    // startAfterFirstPaint() waits for the window's first paint.
+    bool startPending_ = false;
 };

@@ -92,6 +92,24 @@ TEST(BitmapFontTest, SameKeyTwiceUsesTheLaterGlyphAndLongKeysAreNeverLookedUp) {
     EXPECT_EQ(font.GlyphIndex(u'a'), -1);
 }
 
+// Characters below, between and above the table's keys, and the last code
+// unit, are all without a glyph; so is every one in an empty font.
+TEST(BitmapFontTest, CharactersWithoutAKeyHaveNoGlyph) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("font"));
+    grave::test::tinyGlyph(u'a', 2, 2).SaveToFile(dir.filePath(QStringLiteral("font/a.bmp")));
+    writeBytes(dir.filePath(QStringLiteral("font/font.txt")),
+               "\xEF\xBB\xBF\xD0\x96 = a.bmp\nB = a.bmp\n");  // Cyrillic Zhe, then B
+    QStringList missing;
+    const grave::BitmapFont font = grave::loadBitmapFont(dir.path(), missing);
+    EXPECT_EQ(font.GlyphIndex(u'\u0416'), 0);
+    EXPECT_EQ(font.GlyphIndex(u'B'), 1);
+    for (const char16_t c : {u'\0', u'A', u'\u0415', u'\u0417', u'\uFFFF'})
+        EXPECT_EQ(font.GlyphIndex(c), -1) << int(c);
+    const grave::BitmapFont empty;
+    for (const char16_t c : {u'\0', u'B', u'\uFFFF'}) EXPECT_EQ(empty.GlyphIndex(c), -1) << int(c);
+}
+
 TEST(BitmapFontTest, TableWithAndWithoutMarkLoadTheSame) {
     QTemporaryDir a, b;
     for (QTemporaryDir* d : {&a, &b}) {

@@ -12,6 +12,7 @@
 #include "disc_image.h"
 #include "error.h"
 #include "iso9660_tree.h"
+#include "stored_file.h"
 #include "test_support.h"
 
 namespace {
@@ -362,6 +363,33 @@ TEST_F(DiscFilesTest, DiscImagesAreRecognisedByTheirContent) {
                   Kind::None},
          }) {
         EXPECT_EQ(grave::recogniseDiscImage(c.bytes), c.kind) << c.name;
+    }
+}
+
+// As files: a sheet is judged on its whole text (up to 1 MiB), however
+// long; anything else by its start.
+TEST_F(DiscFilesTest, DiscImageFilesAreRecognisedWhole) {
+    const QByteArray cue = readBytes(disc("mode2.cue"));
+    // Past the first 32 KiB that decide a raw or cooked image.
+    QByteArray longSheet = cue;
+    while (longSheet.size() <= grave::kDiscImageHeadBytes)
+        longSheet += "REM padding the sheet well past its start\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool image;
+    };
+    for (const Case& c : {
+             Case{"raw track", readBytes(disc("mode2.bin")), true},
+             Case{"cooked image", readBytes(disc("disc.iso")), true},
+             Case{"sheet", cue, true},
+             Case{"sheet longer than the start", longSheet, true},
+             Case{"long sheet with a NUL after the start", longSheet + QByteArray(1, '\0'), false},
+             Case{"archive-sized pattern", patternBytes(2355200, 4), false},
+             Case{"empty", QByteArray(), false},
+         }) {
+        writeBytes(path("candidate"), c.bytes);
+        EXPECT_EQ(grave::isDiscImageFile(path("candidate")), c.image) << c.name;
     }
 }
 

@@ -24,13 +24,6 @@ const QString kCutLine = QStringLiteral("A") + QString(40, u' ') + QStringLitera
 
 class GlyphaneFindingsTest : public GlyphaneTest {
   protected:
-    QStringList rows() const {
-        QStringList list;
-        for (int row = 0; row < form->Findings->rowCount(); ++row)
-            list << form->Findings->index(row).data().toString();
-        return list;
-    }
-
     const BitmapFont& font() const { return form->Document.Font(); }
 };
 

@@ -30,6 +30,7 @@
 #include "bmp_file.h"
 #include "dialogs.h"
 #include "page_archive.h"
+#include "page_findings_model.h"
 #include "page_renderer.h"
 #include "page_spelling.h"
 #include "page_text_box.h"
@@ -94,6 +95,15 @@ inline QByteArray fourBitBmp(const std::vector<int>& indices, int width, int hei
             b[at] = char(x % 2 ? (b[at] & 0xF0) | v : (b[at] & 0x0F) | v << 4);
         }
     return b;
+}
+
+// A key pressed and released on `target`, without text: shortcuts and
+// the keys a widget handles itself.
+inline void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
 }
 
 // The next control in tab order, past the widget's own parts.
@@ -196,6 +206,13 @@ class GlyphaneTest : public grave::test::TempFolderTest {
         if (confirm) dialogs.confirmAnswers.push_back(*confirm);
         if (file) dialogs.fileAnswers.push_back(*file);
         button->click();
+    }
+    // The findings list's rows as shown.
+    QStringList rows() const {
+        QStringList list;
+        for (int row = 0; row < form->Findings->rowCount(); ++row)
+            list << form->Findings->index(row).data().toString();
+        return list;
     }
     QStringList errors() const { return dialogs.texts(MessageKind::Error); }
     QStringList plain() const { return dialogs.texts(MessageKind::Plain); }

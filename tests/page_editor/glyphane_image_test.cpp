@@ -11,13 +11,6 @@
 namespace glyphane_test {
 namespace {
 
-void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
-
 class GlyphaneImageTest : public GlyphaneTest {
   protected:
     void SetUp() override {

@@ -15,12 +15,6 @@ using namespace glyphane_test;
 
 class GlyphaneLettersTest : public GlyphaneTest {
   protected:
-    QStringList rows() const {
-        QStringList list;
-        for (int row = 0; row < form->Findings->rowCount(); ++row)
-            list << form->Findings->index(row).data().toString();
-        return list;
-    }
     MissingLettersDialog* openDialog() {
         form->DrawLettersAction->trigger();
         if (dialogs.modals.empty()) return nullptr;

@@ -13,13 +13,6 @@
 namespace glyphane_test {
 namespace {
 
-void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
-
 class GlyphanePageWriteTest : public GlyphaneTest {
   protected:
     // Another program writes `picture` into `page` of the archive file.

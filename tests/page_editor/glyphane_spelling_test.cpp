@@ -2,6 +2,7 @@
 // rows in the findings list, the context menu's suggestions, "Add to
 // words.txt" and the "Spelling" choice.
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,26 @@ using namespace glyphane_test;
 
 const QString kDictionaryKey = QStringLiteral("spelling/dictionary");
 
+// Counts a window's paints, and how many of the pool's threads were busy at
+// the first.
+class PaintProbe : public QObject {
+  public:
+    explicit PaintProbe(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    ~PaintProbe() override {
+        if (window_) window_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint && paints++ == 0)
+            poolBusyAtFirstPaint = QThreadPool::globalInstance()->activeThreadCount();
+        return false;
+    }
+    int paints = 0;
+    int poolBusyAtFirstPaint = -1;
+
+  private:
+    QPointer<QWidget> window_;
+};
+
 class GlyphaneSpellingTest : public GlyphaneTest {
   protected:
     GlyphaneSpellingTest() {
@@ -35,6 +56,13 @@ class GlyphaneSpellingTest : public GlyphaneTest {
     }
     static QVariant remembered() {
         return QSettings(PageSpelling::settingsFile(), QSettings::IniFormat).value(kDictionaryKey);
+    }
+
+    // tiny_en with `count` words, so that reading it takes a while.
+    void writeSlowDictionary(int count = 20000) {
+        QByteArray words = QByteArray::number(count + 1) + "\nthe\nwarden/S\ndrank\n";
+        for (int i = 0; i < count - 2; ++i) words += "filler" + QByteArray::number(i) + "\n";
+        writeBytes(dir.filePath(QStringLiteral("dicts/tiny_en.dic")), words);
     }
 
     void startActive() {
@@ -77,13 +105,6 @@ class GlyphaneSpellingTest : public GlyphaneTest {
                 position - block.position() < range.start + range.length)
                 format = range.format;
         return format;
-    }
-
-    QStringList rows() const {
-        QStringList list;
-        for (int row = 0; row < form->Findings->rowCount(); ++row)
-            list << form->Findings->index(row).data().toString();
-        return list;
     }
 
     // The context menu of a right click on document position `position`.
@@ -196,10 +217,7 @@ TEST_F(GlyphaneSpellingTest, WindowShowsBeforeTheDictionaryAndMarksComeWhenItIsR
     PageTexts texts;
     texts[0] = QStringList{QStringLiteral("The wardne drank café")};
     writeBytes(textTxt(), encodeTextFile(texts));
-    // A dictionary that takes a while to read: many words.
-    QByteArray words = "20001\nthe\nwarden/S\ndrank\n";
-    for (int i = 0; i < 19998; ++i) words += "filler" + QByteArray::number(i) + "\n";
-    writeBytes(dir.filePath(QStringLiteral("dicts/tiny_en.dic")), words);
+    writeSlowDictionary();
     start();
     ASSERT_FALSE(form->Terminated);
     EXPECT_TRUE(form->isVisible());
@@ -218,9 +236,33 @@ TEST_F(GlyphaneSpellingTest, WindowShowsBeforeTheDictionaryAndMarksComeWhenItIsR
     EXPECT_TRUE(errors().isEmpty());
 }
 
-TEST_F(GlyphaneSpellingTest, ClosingWhileTheDictionaryLoadsIsQuiet) {
+// Reading the dictionary waits for the window's first paint, so that the
+// two never share the machine.
+TEST_F(GlyphaneSpellingTest, TheDictionaryIsReadOnlyOnceTheWindowIsPainted) {
+    // Long enough a read to be still going at the first paint, had it
+    // begun before.
+    writeSlowDictionary(200000);
     start();
     ASSERT_FALSE(form->Terminated);
+    PaintProbe probe(form.get());
+    QSignalSpy loaded(form->Spelling, &PageSpelling::loaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    ASSERT_GE(probe.paints, 1);
+    EXPECT_EQ(probe.poolBusyAtFirstPaint, 0);
+    EXPECT_EQ(form->Spelling->dictionary(), QStringLiteral("tiny_en"));
+}
+
+TEST_F(GlyphaneSpellingTest, ClosingWhileTheDictionaryLoadsIsQuiet) {
+    writeSlowDictionary();
+    start();
+    ASSERT_FALSE(form->Terminated);
+    // Until the load is on the pool (or already over).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QThreadPool::globalInstance()->activeThreadCount() > 0 ||
+                   !form->Spelling->loading();
+        },
+        10000));
     form.reset();
     // The pool's thread finishes on its own and touches no window.
     QThreadPool::globalInstance()->waitForDone();

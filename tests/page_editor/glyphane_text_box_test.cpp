@@ -43,13 +43,6 @@ class DemoWindowTest : public GlyphaneTest {
         return texts;
     }
 
-    QStringList rows() const {
-        QStringList list;
-        for (int row = 0; row < form->Findings->rowCount(); ++row)
-            list << form->Findings->index(row).data().toString();
-        return list;
-    }
-
     void paste(const QString& text) {
         QApplication::clipboard()->setText(text);
         form->Memo1->paste();
