@@ -82,6 +82,7 @@ test-fuzz-build:
 
 bench: build
 	$(BUILD_DIR)/benchmarks/gravemoor_bench
+	$(BUILD_DIR)/benchmarks/framewick_bench
 
 # Each libFuzzer harness for FUZZ_SECONDS (default 60) with the sanitizers.
 fuzz:
